@@ -1,0 +1,154 @@
+#include "platform/dispatch/RunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace platform::dispatch {
+
+RunLoop::RunLoop() : clock_(SystemClock::shared()) {}
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::async(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(task));
+    }
+    wakeup_.notify_all();
+}
+
+std::uint64_t RunLoop::asyncAfter(double delay, Task task) {
+    std::uint64_t token;
+    {
+        std::lock_guard lock(mutex_);
+        token = nextToken_++;
+        delayed_.emplace(clock_->now() + std::max(0.0, delay), Delayed{token, std::move(task)});
+    }
+    wakeup_.notify_all();
+    return token;
+}
+
+void RunLoop::cancel(std::uint64_t token) {
+    std::lock_guard lock(mutex_);
+    for (auto it = delayed_.begin(); it != delayed_.end(); ++it) {
+        if (it->second.token == token) {
+            delayed_.erase(it);
+            return;
+        }
+    }
+}
+
+std::shared_ptr<Clock> RunLoop::clock() const {
+    std::lock_guard lock(mutex_);
+    return clock_;
+}
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = clock ? std::move(clock) : SystemClock::shared();
+}
+
+bool RunLoop::popDue(double now, Task& out) {
+    if (!ready_.empty()) {
+        out = std::move(ready_.front());
+        ready_.pop_front();
+        return true;
+    }
+    auto first = delayed_.begin();
+    if (first != delayed_.end() && first->first <= now) {
+        out = std::move(first->second.task);
+        delayed_.erase(first);
+        return true;
+    }
+    return false;
+}
+
+bool RunLoop::runOne() {
+    Task task;
+    {
+        std::lock_guard lock(mutex_);
+        if (!popDue(clock_->now(), task)) return false;
+        runningThread_ = std::this_thread::get_id();
+        ++depth_;
+    }
+    struct Leave {
+        RunLoop& loop;
+        ~Leave() {
+            std::lock_guard lock(loop.mutex_);
+            if (--loop.depth_ == 0) loop.runningThread_ = {};
+        }
+    } leave{*this};
+    if (task) task();
+    return true;
+}
+
+std::size_t RunLoop::runUntilIdle() {
+    std::size_t count = 0;
+    while (runOne()) ++count;
+    return count;
+}
+
+void RunLoop::advance(double seconds) {
+    auto manual = std::dynamic_pointer_cast<ManualClock>(clock());
+    if (!manual) return;
+    const double target = manual->now() + std::max(0.0, seconds);
+    runUntilIdle();
+    for (;;) {
+        double due;
+        {
+            std::lock_guard lock(mutex_);
+            if (delayed_.empty() || delayed_.begin()->first > target) break;
+            due = delayed_.begin()->first;
+        }
+        if (due > manual->now()) manual->set(due);
+        runUntilIdle();
+    }
+    manual->set(target);
+    runUntilIdle();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double timeout) {
+    const auto clock = this->clock();
+    const double deadline = clock->now() + timeout;
+    for (;;) {
+        runUntilIdle();
+        if (done()) return true;
+        const double now = clock->now();
+        if (now >= deadline) return false;
+        if (clock->isManual()) return done();
+        std::unique_lock lock(mutex_);
+        double until = deadline;
+        if (!delayed_.empty()) until = std::min(until, delayed_.begin()->first);
+        if (!ready_.empty() || until <= now) continue;
+        wakeup_.wait_for(lock, std::chrono::duration<double>(until - now));
+    }
+}
+
+void RunLoop::wake() { wakeup_.notify_all(); }
+
+bool RunLoop::isCurrent() const {
+    std::lock_guard lock(mutex_);
+    return depth_ > 0 && runningThread_ == std::this_thread::get_id();
+}
+
+std::size_t RunLoop::pendingDelayedCount() const {
+    std::lock_guard lock(mutex_);
+    return delayed_.size();
+}
+
+void RunLoop::reset() {
+    std::deque<Task> ready;
+    std::multimap<double, Delayed> delayed;
+    {
+        std::lock_guard lock(mutex_);
+        ready.swap(ready_);
+        delayed.swap(delayed_);
+    }
+    // Destroyed outside the lock: a task's captures may post again while they die.
+}
+
+}  // namespace platform::dispatch

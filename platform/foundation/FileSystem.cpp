@@ -1,0 +1,202 @@
+#include "platform/foundation/FileSystem.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::foundation {
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+std::string percentEncodePath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (isUnreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    return "/tmp";
+}
+
+std::string xdgBase(const char* variable, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && *value == '/') return value;
+    return homeDirectory() + fallback;
+}
+
+std::string envOr(const char* variable, const std::string& fallback) {
+    if (const char* value = std::getenv(variable); value && *value) return value;
+    return fallback;
+}
+
+}  // namespace
+
+URL URL::fileURLWithPath(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        char cwd[4096];
+        absolute = appendPathComponent(getcwd(cwd, sizeof cwd) ? cwd : "/", path);
+    }
+    return URL("file://" + percentEncodePath(absolute));
+}
+
+std::optional<URL> URL::fromString(const std::string& text) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    for (std::size_t i = 0; i < colon; ++i) {
+        char c = text[i];
+        bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
+                  (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
+        if (!ok) return std::nullopt;
+    }
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7f) return std::nullopt;
+    }
+    return URL(text);
+}
+
+bool URL::isFileURL() const { return text_.rfind("file://", 0) == 0; }
+
+std::string URL::path() const {
+    std::string rest;
+    auto scheme = text_.find("://");
+    if (scheme == std::string::npos) {
+        rest = text_.substr(text_.find(':') + 1);
+    } else {
+        rest = text_.substr(scheme + 3);
+        auto slash = rest.find('/');
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    if (auto query = rest.find_first_of("?#"); query != std::string::npos) rest.resize(query);
+    return percentDecode(rest);
+}
+
+std::string URL::lastPathComponent() const {
+    std::string p = path();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string appendPathComponent(const std::string& directory, const std::string& name) {
+    std::string dir = directory;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::size_t start = 0;
+    while (start < name.size() && name[start] == '/') ++start;
+    if (dir.empty()) return name.substr(start);
+    if (dir == "/") return "/" + name.substr(start);
+    return dir + "/" + name.substr(start);
+}
+
+bool createDirectories(const std::string& path, unsigned mode) {
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string documentsDirectory() {
+    std::string dir = envOr("VELMORA_DOCUMENTS_DIR", xdgBase("XDG_DATA_HOME", "/.local/share") + "/velmora/Documents");
+    createDirectories(dir, 0700);
+    return dir;
+}
+
+std::string configDirectory() {
+    return envOr("VELMORA_CONFIG_DIR", xdgBase("XDG_CONFIG_HOME", "/.config") + "/velmora");
+}
+
+std::optional<std::string> writeFileAtomically(const std::string& path, const Bytes& data, unsigned mode) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string tmpl = appendPathComponent(dir, ".velmora-XXXXXX");
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::string("The file couldn't be saved: ") + std::strerror(errno);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(name.data());
+        return std::optional<std::string>(std::string("The file couldn't be saved: ") + std::strerror(err));
+    };
+    if (::fchmod(fd, mode) != 0) return fail(errno);
+    std::size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(name.data());
+        return std::string("The file couldn't be saved: ") + std::strerror(err);
+    }
+    if (::rename(name.data(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(name.data());
+        return std::string("The file couldn't be saved: ") + std::strerror(err);
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+}  // namespace platform::foundation

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+namespace platform::graphics {
+
+// How the stored pixels must be turned to show the picture upright, as camera photos record it.
+enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
+
+// A picture: an RGBA bitmap (8 bits a channel, straight alpha, rows packed) with a scale (pixels
+// per point) and an orientation. Copies share the pixels, which never change after creation.
+// A default-made image has no bitmap.
+class Image {
+public:
+    Image() = default;
+    Image(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> rgba, double scale = 1.0,
+          ImageOrientation orientation = ImageOrientation::Up);
+    // A bitmap of one colour.
+    static Image filled(int pixelWidth, int pixelHeight, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                        std::uint8_t a = 255, double scale = 1.0);
+
+    bool hasBitmap() const { return pixels_ != nullptr; }
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * 4; }
+    const std::uint8_t* data() const { return pixels_ ? pixels_->data() : nullptr; }
+    const std::vector<std::uint8_t>& pixels() const;
+
+    double scale() const { return scale_; }
+    ImageOrientation orientation() const { return orientation_; }
+    // The size in points, as shown: the bitmap's size over the scale, sides swapped for the
+    // quarter-turn orientations.
+    Size size() const;
+
+    Image withOrientation(ImageOrientation orientation) const;
+    Image withScale(double scale) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    double scale_ = 1.0;
+    ImageOrientation orientation_ = ImageOrientation::Up;
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
+};
+
+}  // namespace platform::graphics
