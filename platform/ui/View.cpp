@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -180,7 +181,11 @@ void View::setNeedsLayout() {
 void View::layoutIfNeeded() { layer()->layoutIfNeeded(); }
 
 void View::layoutSublayers(Layer&) {
+    auto keep = weak_from_this().lock();
+    auto controller = controller_.lock();
+    if (controller) controller->viewWillLayoutSubviews();
     layoutSubviews();
+    if (controller) controller->viewDidLayoutSubviews();
 }
 
 bool View::endEditing(bool force) {
