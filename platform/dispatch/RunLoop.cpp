@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace platform::dispatch {
 
@@ -33,13 +34,18 @@ std::uint64_t RunLoop::asyncAfter(double delay, Task task) {
 }
 
 void RunLoop::cancel(std::uint64_t token) {
-    std::lock_guard lock(mutex_);
-    for (auto it = delayed_.begin(); it != delayed_.end(); ++it) {
-        if (it->second.token == token) {
-            delayed_.erase(it);
-            return;
+    Task dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = delayed_.begin(); it != delayed_.end(); ++it) {
+            if (it->second.token == token) {
+                dropped = std::move(it->second.task);
+                delayed_.erase(it);
+                break;
+            }
         }
     }
+    // Destroyed outside the lock: a task's captures (a timer and its block) may post as they die.
 }
 
 std::shared_ptr<Clock> RunLoop::clock() const {
@@ -113,8 +119,15 @@ void RunLoop::advance(double seconds) {
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeout) {
     const auto clock = this->clock();
-    const double deadline = clock->now() + timeout;
+    const double deadline = clock->now() + (std::isnan(timeout) ? 0.0 : timeout);
     for (;;) {
+        // A wake that comes after this point, while `done` is being evaluated, must still cut
+        // the coming wait short.
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(mutex_);
+            seen = wakeups_;
+        }
         runUntilIdle();
         if (done()) return true;
         const double now = clock->now();
@@ -123,12 +136,19 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeout) {
         std::unique_lock lock(mutex_);
         double until = deadline;
         if (!delayed_.empty()) until = std::min(until, delayed_.begin()->first);
-        if (!ready_.empty() || until <= now) continue;
-        wakeup_.wait_for(lock, std::chrono::duration<double>(until - now));
+        if (!ready_.empty() || wakeups_ != seen || until <= now) continue;
+        // Bounded, so that a huge timeout never overflows the wait's own arithmetic.
+        wakeup_.wait_for(lock, std::chrono::duration<double>(std::min(until - now, 3600.0)));
     }
 }
 
-void RunLoop::wake() { wakeup_.notify_all(); }
+void RunLoop::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        ++wakeups_;
+    }
+    wakeup_.notify_all();
+}
 
 bool RunLoop::isCurrent() const {
     std::lock_guard lock(mutex_);

@@ -47,7 +47,8 @@ public:
     // Drives the loop on the real clock until `done` answers true or `timeout` seconds pass.
     // Returns whether `done` became true.
     bool runUntil(const std::function<bool()>& done, double timeout);
-    // Wakes a blocked `runUntil` so that it re-evaluates its condition.
+    // Wakes a blocked `runUntil` so that it re-evaluates its condition; safe from any thread, also
+    // when the loop is not blocked at that moment (the next wait then returns at once).
     void wake();
 
     // True while the calling thread is running one of this loop's tasks.
@@ -71,6 +72,7 @@ private:
     std::multimap<double, Delayed> delayed_;
     std::shared_ptr<Clock> clock_;
     std::uint64_t nextToken_ = 1;
+    std::uint64_t wakeups_ = 0;
     std::thread::id runningThread_{};
     int depth_ = 0;
 };

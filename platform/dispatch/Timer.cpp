@@ -12,48 +12,48 @@ Timer::~Timer() = default;
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block, RunLoop& loop) {
     auto timer = std::make_shared<Timer>(interval, repeats, std::move(block), loop);
-    timer->self_ = timer;
     timer->schedule(loop.now() + timer->interval_);
     return timer;
 }
 
 void Timer::schedule(double due) {
     nextDue_ = due;
-    std::weak_ptr<Timer> weak = weak_from_this();
-    token_ = loop_.asyncAfter(due - loop_.now(), [weak] {
-        auto timer = weak.lock();
-        if (!timer || !timer->valid_) return;
-        if (timer->repeats_) {
-            double next = timer->nextDue_ + timer->interval_;
-            const double now = timer->loop_.now();
-            if (next <= now) next += std::ceil((now - next) / timer->interval_ + 1e-9) * timer->interval_;
-            timer->schedule(next);
-        }
-        timer->fire();
-    });
+    // The pending task is the loop's only hold on the timer: once it has run, been cancelled or
+    // been dropped with the loop's work, nothing of the loop keeps the timer (or its block) alive.
+    token_ = loop_.asyncAfter(due - loop_.now(), [timer = shared_from_this()] { timer->onDue(); });
+}
+
+void Timer::onDue() {
+    if (!valid_) return;
+    if (repeats_) {
+        double next = nextDue_ + interval_;
+        const double now = loop_.now();
+        if (next <= now) next += std::ceil((now - next) / interval_ + 1e-9) * interval_;
+        schedule(next);
+    }
+    fire();
 }
 
 void Timer::fire() {
     if (!valid_) return;
-    auto keep = shared_from_this();
+    // Cancelling the pending firing may drop the last reference while this call still runs.
+    const auto keep = weak_from_this().lock();
     if (!repeats_) {
         valid_ = false;
         loop_.cancel(token_);
     }
     // A copy, so that the block may invalidate its own timer while it runs.
     if (auto block = block_) block(*this);
-    if (!valid_) {
-        block_ = nullptr;
-        self_.reset();
-    }
+    if (!valid_) block_ = nullptr;
 }
 
 void Timer::invalidate() {
     if (!valid_) return;
+    // As in `fire`: the cancelled firing may have held the last reference.
+    const auto keep = weak_from_this().lock();
     valid_ = false;
     loop_.cancel(token_);
     block_ = nullptr;
-    self_.reset();
 }
 
 }  // namespace platform::dispatch

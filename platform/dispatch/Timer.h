@@ -8,10 +8,11 @@
 
 namespace platform::dispatch {
 
-// A timer on a run loop (the main queue unless told otherwise). While it is valid the loop keeps
-// it alive, so a caller may drop its own reference; `invalidate` ends it. A repeating timer fires
-// at whole multiples of its interval after it was scheduled, and skips beats that a busy loop
-// missed instead of firing them in a burst.
+// A timer on a run loop (the main queue unless told otherwise), used from that loop's thread.
+// While it is valid the loop keeps it alive through its pending firing, so a caller may drop its
+// own reference; `invalidate` ends it, and so does a loop that drops its work (`RunLoop::reset`).
+// A repeating timer fires at whole multiples of its interval after it was scheduled, and skips
+// beats that a busy loop missed instead of firing them in a burst.
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Block = std::function<void(Timer&)>;
@@ -31,6 +32,7 @@ public:
 
 private:
     void schedule(double due);
+    void onDue();
 
     double interval_;
     bool repeats_;
@@ -39,7 +41,6 @@ private:
     bool valid_ = true;
     double nextDue_ = 0.0;
     std::uint64_t token_ = 0;
-    std::shared_ptr<Timer> self_;  // the loop's hold while the timer is valid
 };
 
 }  // namespace platform::dispatch

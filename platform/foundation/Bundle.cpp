@@ -48,7 +48,10 @@ void Bundle::setResourcePath(std::string path) {
 
 std::optional<std::string> Bundle::pathForResource(const std::string& name) const {
     // A resource name is one file name inside the bundle, never a path out of it.
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+    if (name.empty() || name.find_first_of(std::string("/\0", 2)) != std::string::npos || name == "." ||
+        name == "..") {
+        return std::nullopt;
+    }
     const std::string dir = resourcePath();
     if (dir.empty()) return std::nullopt;
     std::string path = appendPathComponent(dir, name);

@@ -37,7 +37,7 @@ void NotificationCenter::post(const std::string& name, nlohmann::json userInfo) 
     for (const auto& e : targets) {
         auto keep = e.owner.lock();
         if (e.owned && !keep) continue;
-        e.block(note);
+        if (e.block) e.block(note);
     }
 }
 

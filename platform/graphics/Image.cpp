@@ -16,7 +16,9 @@ Image::Image(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> rgba, do
 
 Image Image::filled(int pixelWidth, int pixelHeight, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                     std::uint8_t a, double scale) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixelWidth) * pixelHeight * 4);
+    if (pixelWidth <= 0 || pixelHeight <= 0) throw std::invalid_argument("Image: size must be positive");
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight) *
+                                   4);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i] = r;
         rgba[i + 1] = g;

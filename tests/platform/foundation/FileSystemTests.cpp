@@ -1,0 +1,186 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/FileSystem.h"
+#include "support/Sandbox.h"
+
+namespace {
+
+using namespace platform::foundation;
+using velmora::testing::TempDir;
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> entriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(URLTest, FileURLsArePercentEncodedAbsolutePaths) {
+    struct Case {
+        std::string path, text, last;
+    };
+    const Case cases[] = {
+        {"/tmp/photo.jpg", "file:///tmp/photo.jpg", "photo.jpg"},
+        {"/tmp/a b/c%d.png", "file:///tmp/a%20b/c%25d.png", "c%d.png"},
+        {"/data/caf\xC3\xA9/x#y?z", "file:///data/caf%C3%A9/x%23y%3Fz", "x#y?z"},
+        {"/var/dir/", "file:///var/dir/", "dir"},
+    };
+    for (const auto& c : cases) {
+        const URL url = URL::fileURLWithPath(c.path);
+        EXPECT_EQ(url.absoluteString(), c.text);
+        EXPECT_TRUE(url.isFileURL());
+        EXPECT_EQ(url.path(), c.path);
+        EXPECT_EQ(url.lastPathComponent(), c.last);
+    }
+}
+
+TEST(URLTest, RelativePathsBecomeAbsolute) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const URL url = URL::fileURLWithPath("some name.txt");
+    EXPECT_EQ(url.path(), appendPathComponent(cwd, "some name.txt"));
+    EXPECT_EQ(url.lastPathComponent(), "some name.txt");
+}
+
+TEST(URLTest, FromString) {
+    auto web = URL::fromString("https://example.test/a%20b/c.json?x=1#top");
+    ASSERT_TRUE(web);
+    EXPECT_FALSE(web->isFileURL());
+    EXPECT_EQ(web->path(), "/a b/c.json");
+    EXPECT_EQ(web->lastPathComponent(), "c.json");
+    EXPECT_EQ(URL::fromString("file:///tmp/x")->path(), "/tmp/x");
+    EXPECT_EQ(URL::fromString("file://localhost/tmp/x")->path(), "/tmp/x");
+    EXPECT_EQ(*URL::fromString("file:///tmp/a%20b"), URL::fileURLWithPath("/tmp/a b"));
+    for (const std::string bad : {"", "no scheme", "/tmp/x", ":x", "1http://x", "http://a b", "http://x\n"}) {
+        EXPECT_FALSE(URL::fromString(bad)) << bad;
+    }
+}
+
+TEST(FileSystemTest, AppendPathComponentJoinsWithExactlyOneSlash) {
+    struct Case {
+        std::string dir, name, joined;
+    };
+    const Case cases[] = {
+        {"/a", "b", "/a/b"},
+        {"/a/", "b", "/a/b"},
+        {"/a", "/b", "/a/b"},
+        {"/a//", "//b/c", "/a/b/c"},
+        {"/", "b", "/b"},
+        {"//", "/b", "/b"},
+        {"rel", "b.json", "rel/b.json"},
+        {"", "b", "b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(appendPathComponent(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+}
+
+class DocumentsTest : public velmora::testing::Sandbox {};
+
+TEST_F(DocumentsTest, DocumentsDirectoryFollowsTheEnvironmentAndIsPrivate) {
+    const std::string nested = root() + "/deep/er/Documents";
+    ::setenv("VELMORA_DOCUMENTS_DIR", nested.c_str(), 1);
+    EXPECT_EQ(documentsDirectory(), nested);
+    EXPECT_EQ(modeOf(nested), 0700u);
+    // Existing directory: returned as it is.
+    EXPECT_EQ(documentsDirectory(), nested);
+    ::setenv("VELMORA_DOCUMENTS_DIR", documentsDir().c_str(), 1);
+    EXPECT_EQ(documentsDirectory(), documentsDir());
+    EXPECT_EQ(modeOf(documentsDir()), 0700u);
+}
+
+TEST_F(DocumentsTest, ConfigDirectoryFollowsTheEnvironment) { EXPECT_EQ(configDirectory(), configDir()); }
+
+TEST(WriteFileTest, WritesAtomicallyPrivateAndLeavesNoTemporaryFiles) {
+    TempDir dir;
+    const std::string path = dir.path() + "/image.jpg";
+    EXPECT_FALSE(writeFileAtomically(path, bytesOf("first")));
+    EXPECT_EQ(readFile(path), bytesOf("first"));
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    // Replacing a file that someone made readable to all gives a private file again.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_FALSE(writeFileAtomically(path, bytesOf("second, longer")));
+    EXPECT_EQ(readFile(path), bytesOf("second, longer"));
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    EXPECT_FALSE(writeFileAtomically(path, Bytes{}));
+    EXPECT_EQ(readFile(path), Bytes{});
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"image.jpg"});
+}
+
+TEST(WriteFileTest, ReportsFailuresAsADescription) {
+    TempDir dir;
+    const std::string missing = dir.path() + "/no/such/dir/file.png";
+    auto error = writeFileAtomically(missing, bytesOf("x"));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("No such file or directory"), std::string::npos) << *error;
+    EXPECT_FALSE(readFile(missing));
+
+    // The target is a directory: the rename fails and the temporary file goes away.
+    ASSERT_EQ(::mkdir((dir.path() + "/taken").c_str(), 0700), 0);
+    error = writeFileAtomically(dir.path() + "/taken", bytesOf("x"));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->empty());
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(entriesOf(dir.path() + "/taken").empty());
+}
+
+TEST(ReadFileTest, AbsentForWhatIsNotARegularFile) {
+    TempDir dir;
+    EXPECT_FALSE(readFile(dir.path() + "/missing"));
+    EXPECT_FALSE(readFile(dir.path()));
+    EXPECT_FALSE(readFile(""));
+    ASSERT_FALSE(writeFileAtomically(dir.path() + "/empty", Bytes{}));
+    EXPECT_EQ(readFile(dir.path() + "/empty"), Bytes{});
+    Bytes binary;
+    for (int i = 0; i < 70000; ++i) binary.push_back(static_cast<std::uint8_t>(i * 31));
+    ASSERT_FALSE(writeFileAtomically(dir.path() + "/binary", binary));
+    EXPECT_EQ(readFile(dir.path() + "/binary"), binary);
+}
+
+TEST(FileSystemTest, CreateDirectories) {
+    TempDir dir;
+    const std::string nested = dir.path() + "/a/b/c";
+    EXPECT_TRUE(createDirectories(nested, 0700));
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_TRUE(createDirectories(nested, 0700));
+    ASSERT_FALSE(writeFileAtomically(dir.path() + "/file", bytesOf("x")));
+    EXPECT_FALSE(createDirectories(dir.path() + "/file", 0700));
+    EXPECT_FALSE(createDirectories(dir.path() + "/file/below", 0700));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSystemTest, PathsWithANulCharacterAreRefused) {
+    velmora::testing::TempDir dir;
+    const std::string real = dir.path() + "/file";
+    ASSERT_FALSE(platform::foundation::writeFileAtomically(real, {1, 2}));
+    const std::string tricky = real + std::string("\0.bak", 5);
+    EXPECT_FALSE(platform::foundation::readFile(tricky));
+    EXPECT_TRUE(platform::foundation::writeFileAtomically(tricky, {3}));
+    EXPECT_EQ(platform::foundation::readFile(real), (platform::foundation::Bytes{1, 2}));
+    EXPECT_TRUE(platform::foundation::writeFileAtomically("", {3}));
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/ImageCodec.h"
+
+namespace {
+
+using namespace platform::graphics;
+
+// A camera-like frame: smooth gradients with mild noise, opaque.
+Image cameraLike(int width, int height, std::uint32_t seed = 1) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    std::size_t i = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>((seed >> 24) % 9) - 4;
+            auto channel = [&](double v) {
+                return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise, 0, 255));
+            };
+            rgba[i++] = channel(40 + 180.0 * x / width);
+            rgba[i++] = channel(60 + 140.0 * y / height);
+            rgba[i++] = channel(200 - 120.0 * (x + y) / (width + height));
+            rgba[i++] = 255;
+        }
+    }
+    return Image(width, height, std::move(rgba));
+}
+
+// Every byte value in every channel, alpha included (transparent pixels keep their colour).
+Image everyValue(int width, int height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    return Image(width, height, std::move(rgba));
+}
+
+double meanAbsoluteDifference(const Image& a, const Image& b, bool withAlpha) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i) {
+        if (!withAlpha && i % 4 == 3) continue;
+        sum += std::abs(int(a.pixels()[i]) - int(b.pixels()[i]));
+        ++count;
+    }
+    return sum / static_cast<double>(count);
+}
+
+TEST(ImageCodecTest, PngRoundTripIsExact) {
+    const Image images[] = {Image::filled(1, 1, 1, 2, 3, 4), everyValue(3, 2), everyValue(64, 48),
+                            everyValue(1, 300), cameraLike(97, 61)};
+    for (const auto& image : images) {
+        auto png = encodePNG(image);
+        ASSERT_TRUE(png);
+        auto back = decodeImage(*png);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pixelWidth(), image.pixelWidth());
+        EXPECT_EQ(back->pixelHeight(), image.pixelHeight());
+        EXPECT_EQ(back->pixels(), image.pixels()) << image.pixelWidth() << "x" << image.pixelHeight();
+    }
+}
+
+TEST(ImageCodecTest, EncodersWriteTheBitmapAsStored) {
+    const Image turned = everyValue(5, 3).withOrientation(ImageOrientation::Right).withScale(2.0);
+    auto back = decodeImage(*encodePNG(turned));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 5);
+    EXPECT_EQ(back->pixels(), turned.pixels());
+    EXPECT_EQ(back->orientation(), ImageOrientation::Up);
+    EXPECT_DOUBLE_EQ(back->scale(), 1.0);
+}
+
+TEST(ImageCodecTest, JpegRoundTripWithinTolerance) {
+    const Image image = cameraLike(160, 120);
+    auto jpeg = encodeJPEG(image, 0.9);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ((*jpeg)[0], 0xFF);
+    EXPECT_EQ((*jpeg)[1], 0xD8);
+    auto back = decodeImage(*jpeg);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->pixelWidth(), 160);
+    ASSERT_EQ(back->pixelHeight(), 120);
+    EXPECT_LT(meanAbsoluteDifference(image, *back, false), 3.0);
+    for (std::size_t i = 3; i < back->pixels().size(); i += 4) ASSERT_EQ(back->pixels()[i], 255);
+}
+
+TEST(ImageCodecTest, JpegDropsAlpha) {
+    auto back = decodeImage(*encodeJPEG(Image::filled(16, 16, 200, 100, 50, 0), 0.9));
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->pixels()[0], 200, 3);
+    EXPECT_NEAR(back->pixels()[1], 100, 3);
+    EXPECT_NEAR(back->pixels()[2], 50, 3);
+    EXPECT_EQ(back->pixels()[3], 255);
+}
+
+TEST(ImageCodecTest, LowerJpegQualityGivesSmallerFiles) {
+    const Image image = cameraLike(320, 240);
+    const auto low = encodeJPEG(image, 0.1), high = encodeJPEG(image, 0.9);
+    ASSERT_TRUE(low && high);
+    EXPECT_LT(low->size() * 2, high->size()) << low->size() << " vs " << high->size();
+    const auto lowBack = decodeImage(*low);
+    ASSERT_TRUE(lowBack);
+    EXPECT_GT(meanAbsoluteDifference(image, *lowBack, false),
+              meanAbsoluteDifference(image, *decodeImage(*high), false));
+}
+
+TEST(ImageCodecTest, QualityOutsideTheScaleIsClamped) {
+    const Image image = cameraLike(32, 32);
+    const double odd[] = {-1.0,
+                          0.0,
+                          1.0,
+                          7.5,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (double quality : odd) {
+        auto jpeg = encodeJPEG(image, quality);
+        ASSERT_TRUE(jpeg) << quality;
+        EXPECT_TRUE(decodeImage(*jpeg)) << quality;
+    }
+    EXPECT_EQ(encodeJPEG(image, 7.5)->size(), encodeJPEG(image, 1.0)->size());
+    EXPECT_EQ(encodeJPEG(image, -1.0)->size(), encodeJPEG(image, 0.0)->size());
+}
+
+TEST(ImageCodecTest, NothingToEncode) {
+    EXPECT_FALSE(encodePNG(Image()));
+    EXPECT_FALSE(encodeJPEG(Image(), 0.5));
+    // Wider than the JPEG format allows: refused without a crash or a leak.
+    EXPECT_FALSE(encodeJPEG(Image::filled(70000, 1, 0, 0, 0), 0.5));
+}
+
+TEST(ImageCodecTest, DecodesByContent) {
+    const Image image = cameraLike(40, 30);
+    const Bytes formats[] = {*encodePNG(image), *encodeJPEG(image, 0.8)};
+    for (const auto& data : formats) {
+        auto back = decodeImage(data.data(), data.size());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pixelWidth(), 40);
+        EXPECT_EQ(back->pixelHeight(), 30);
+    }
+}
+
+TEST(ImageCodecTest, DecodesGreyAndPalettePngsToRgba) {
+    const std::uint8_t grey[] = {0, 128, 255, 7};
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    info.width = 2;
+    info.height = 2;
+    info.format = PNG_FORMAT_GRAY;
+    std::vector<std::uint8_t> file(1024);
+    png_alloc_size_t size = file.size();
+    ASSERT_TRUE(png_image_write_to_memory(&info, file.data(), &size, 0, grey, 0, nullptr));
+    file.resize(size);
+    auto back = decodeImage(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels(), (std::vector<std::uint8_t>{0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255,
+                                                         7, 7, 7, 255}));
+}
+
+TEST(ImageCodecTest, GarbageAndEmptyInputGiveAbsent) {
+    const Bytes pngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes noise(4096);
+    std::uint32_t seed = 7;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    Bytes pngThenNoise = pngSignature;
+    pngThenNoise.insert(pngThenNoise.end(), noise.begin(), noise.end());
+    Bytes jpegThenNoise = {0xFF, 0xD8, 0xFF};
+    jpegThenNoise.insert(jpegThenNoise.end(), noise.begin(), noise.end());
+    const std::string text = "<html>not an image</html>";
+    const Bytes cases[] = {{},           {0xFF},       {0xFF, 0xD8},  pngSignature,
+                           noise,        pngThenNoise, jpegThenNoise, Bytes(text.begin(), text.end()),
+                           Bytes(100, 0)};
+    for (const auto& data : cases) EXPECT_FALSE(decodeImage(data)) << data.size() << " bytes";
+    EXPECT_FALSE(decodeImage(nullptr, 100));
+}
+
+TEST(ImageCodecTest, TruncatedFilesGiveAbsent) {
+    const Image image = cameraLike(48, 32);
+    struct Case {
+        Bytes file;
+        std::size_t trailer;  // what may be cut without losing image data
+    };
+    // A PNG's end chunk follows its checked image data; a JPEG's end marker is part of what its
+    // decoder reads.
+    const Case cases[] = {{*encodePNG(image), 12}, {*encodeJPEG(image, 0.9), 0}};
+    for (const auto& [file, trailer] : cases) {
+        ASSERT_TRUE(decodeImage(file));
+        const std::size_t step = std::max<std::size_t>(1, file.size() / 300);
+        for (std::size_t size = 0; size < file.size() - trailer; size += step) {
+            EXPECT_FALSE(decodeImage(file.data(), size)) << "cut at " << size << " of " << file.size();
+        }
+        EXPECT_FALSE(decodeImage(file.data(), file.size() - trailer - 1));
+    }
+}
+
+TEST(ImageCodecTest, DamagedFilesNeverCrash) {
+    const Image image = cameraLike(32, 24);
+    const Bytes files[] = {*encodePNG(image), *encodeJPEG(image, 0.7)};
+    for (const auto& file : files) {
+        for (std::size_t position = 0; position < file.size();
+             position += std::max<std::size_t>(1, file.size() / 250)) {
+            for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+                Bytes damaged = file;
+                damaged[position] ^= flip;
+                if (auto back = decodeImage(damaged)) {
+                    EXPECT_EQ(back->pixels().size(),
+                              std::size_t(back->pixelWidth()) * back->pixelHeight() * 4);
+                }
+            }
+        }
+    }
+}
+
+std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void putBigEndian(Bytes& data, std::size_t at, std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) data[at + k] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - k)));
+}
+
+TEST(ImageCodecTest, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
+    // PNG: the header chunk follows the signature; its CRC covers type and data.
+    Bytes png = *encodePNG(Image::filled(2, 2, 0, 0, 0));
+    putBigEndian(png, 16, 100000, 4);
+    putBigEndian(png, 20, 100000, 4);
+    putBigEndian(png, 29, crc32Of(png.data() + 12, 17), 4);
+    EXPECT_FALSE(decodeImage(png));
+
+    // JPEG: the frame header holds height and width after its length and precision.
+    Bytes jpeg = *encodeJPEG(Image::filled(16, 16, 0, 0, 0), 0.5);
+    std::size_t frame = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            frame = i;
+            break;
+        }
+    }
+    ASSERT_NE(frame, 0u);
+    putBigEndian(jpeg, frame + 5, 65000, 2);
+    putBigEndian(jpeg, frame + 7, 65000, 2);
+    EXPECT_FALSE(decodeImage(jpeg));
+    // Marked progressive, which makes the decoder reserve room for the whole picture up front.
+    jpeg[frame + 1] = 0xC2;
+    EXPECT_FALSE(decodeImage(jpeg));
+}
+
+}  // namespace
