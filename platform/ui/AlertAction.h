@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/Types.h"
 
 namespace platform::ui {
@@ -29,7 +30,7 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
     const std::optional<graphics::Color>& titleTextColor() const { return titleTextColor_; }
-    void setTitleTextColor(std::optional<graphics::Color> color) { titleTextColor_ = std::move(color); }
+    void setTitleTextColor(std::optional<graphics::Color> color) { titleTextColor_ = clamped(color); }
     // The key-value setter by which code themes the button: "titleTextColor" is the one key;
     // another is refused with one console line.
     bool setValue(const graphics::Color& value, const std::string& key);

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/Types.h"
 
 namespace platform::ui {
@@ -28,7 +29,7 @@ public:
     const std::optional<graphics::Image>& image() const { return image_; }
     void setImage(std::optional<graphics::Image> image) { image_ = std::move(image); }
     const std::optional<graphics::Color>& tintColor() const { return tint_; }
-    void setTintColor(std::optional<graphics::Color> color) { tint_ = std::move(color); }
+    void setTintColor(std::optional<graphics::Color> color) { tint_ = clamped(color); }
     BarButtonItemStyle style() const { return style_; }
     void setStyle(BarButtonItemStyle style) { style_ = style; }
     bool isEnabled() const { return enabled_; }

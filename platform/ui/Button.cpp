@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/ColorRange.h"
+
 namespace platform::ui {
 
 Button::Button(const graphics::Rect& frame, ButtonType type) : Control(frame), type_(type) {}
@@ -24,7 +26,7 @@ void Button::setTitle(std::optional<std::string> title, ControlState state) { st
 std::optional<std::string> Button::title(ControlState state) const { return lookup(titles_, state); }
 
 void Button::setTitleColor(std::optional<graphics::Color> color, ControlState state) {
-    store(titleColors_, std::move(color), state);
+    store(titleColors_, clamped(color), state);
 }
 
 std::optional<graphics::Color> Button::titleColor(ControlState state) const {

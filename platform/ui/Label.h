@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/View.h"
@@ -22,7 +23,7 @@ public:
     double fontSize() const { return font_.pointSize; }
     void setFontSize(double size) { font_.pointSize = size; }
     const graphics::Color& textColor() const { return textColor_; }
-    void setTextColor(const graphics::Color& color) { textColor_ = color; }
+    void setTextColor(const graphics::Color& color) { textColor_ = clamped(color); }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
     // 0 means as many as the text needs.

@@ -11,6 +11,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/BasicAnimation.h"
+#include "platform/ui/ColorRange.h"
 
 namespace platform::ui {
 
@@ -65,7 +66,7 @@ public:
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
     const std::optional<graphics::Color>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<graphics::Color> color) { backgroundColor_ = std::move(color); }
+    void setBackgroundColor(std::optional<graphics::Color> color) { backgroundColor_ = clamped(color); }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius) { cornerRadius_ = radius; }
     bool masksToBounds() const { return masksToBounds_; }
@@ -75,7 +76,7 @@ public:
     double borderWidth() const { return borderWidth_; }
     void setBorderWidth(double width) { borderWidth_ = width; }
     const std::optional<graphics::Color>& borderColor() const { return borderColor_; }
-    void setBorderColor(std::optional<graphics::Color> color) { borderColor_ = std::move(color); }
+    void setBorderColor(std::optional<graphics::Color> color) { borderColor_ = clamped(color); }
     const std::optional<graphics::Image>& contents() const { return contents_; }
     void setContents(std::optional<graphics::Image> image) { contents_ = std::move(image); }
     const std::string& name() const { return name_; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/Color.h"
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/NavigationBarAppearance.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextAttributes.h"
@@ -30,7 +31,7 @@ public:
     std::shared_ptr<NavigationItem> popItem();
 
     const std::optional<graphics::Color>& barTintColor() const { return barTint_; }
-    void setBarTintColor(std::optional<graphics::Color> color) { barTint_ = std::move(color); }
+    void setBarTintColor(std::optional<graphics::Color> color) { barTint_ = clamped(color); }
     const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
     // Replaces every title attribute.
     void setTitleTextAttributes(TextAttributes attributes) { titleAttributes_ = std::move(attributes); }

@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationBarAppearance.h"
 
+#include "platform/ui/ColorRange.h"
+
 namespace platform::ui {
 
 NavigationBarAppearance& NavigationBarAppearance::shared() {
@@ -14,7 +16,7 @@ std::optional<graphics::Color> NavigationBarAppearance::tintColor() const {
 
 void NavigationBarAppearance::setTintColor(std::optional<graphics::Color> color) {
     std::lock_guard lock(mutex_);
-    tint_ = color;
+    tint_ = clamped(color);
 }
 
 std::optional<graphics::Color> NavigationBarAppearance::barTintColor() const {
@@ -24,7 +26,7 @@ std::optional<graphics::Color> NavigationBarAppearance::barTintColor() const {
 
 void NavigationBarAppearance::setBarTintColor(std::optional<graphics::Color> color) {
     std::lock_guard lock(mutex_);
-    barTint_ = color;
+    barTint_ = clamped(color);
 }
 
 std::optional<TextAttributes> NavigationBarAppearance::titleTextAttributes() const {

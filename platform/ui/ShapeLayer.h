@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/ui/BezierPath.h"
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Types.h"
 
@@ -20,10 +21,10 @@ public:
     void setPath(std::optional<BezierPath> path) { path_ = std::move(path); }
     // Absent: no fill. The platform's first value is opaque black.
     const std::optional<graphics::Color>& fillColor() const { return fill_; }
-    void setFillColor(std::optional<graphics::Color> color) { fill_ = std::move(color); }
+    void setFillColor(std::optional<graphics::Color> color) { fill_ = clamped(color); }
     // Absent: no stroke, the platform's first value.
     const std::optional<graphics::Color>& strokeColor() const { return stroke_; }
-    void setStrokeColor(std::optional<graphics::Color> color) { stroke_ = std::move(color); }
+    void setStrokeColor(std::optional<graphics::Color> color) { stroke_ = clamped(color); }
     double lineWidth() const { return lineWidth_; }
     void setLineWidth(double width) { lineWidth_ = width; }
     LineCap lineCap() const { return lineCap_; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/graphics/Color.h"
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextFieldDelegate.h"
@@ -27,7 +28,7 @@ public:
     const Font& font() const { return font_; }
     void setFont(const Font& font) { font_ = font; }
     const graphics::Color& textColor() const { return textColor_; }
-    void setTextColor(const graphics::Color& color) { textColor_ = color; }
+    void setTextColor(const graphics::Color& color) { textColor_ = clamped(color); }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
     KeyboardType keyboardType() const { return keyboardType_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ColorRange.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -146,7 +147,7 @@ Color View::tintColor() const {
 }
 
 void View::setTintColor(std::optional<Color> color) {
-    tint_ = std::move(color);
+    tint_ = clamped(color);
     notifyTintChanged();
 }
 

@@ -2,8 +2,9 @@
 
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "support/Sandbox.h"
+#include "UiTestSupport.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using platform::ui::Layer;
 using platform::ui::View;
 using platform::ui::Window;
 
-class ViewTreeTest : public velmora::testing::Sandbox {};
+class ViewTreeTest : public velmora::testing::UiSandbox {};
 
 struct CountingView : View {
     using View::View;
@@ -167,6 +168,30 @@ TEST_F(ViewTreeTest, SetSublayersToNoneRemovesEveryLayer) {
     layer->setSublayers({});
     EXPECT_TRUE(layer->sublayers().empty());
     EXPECT_EQ(a->superlayer(), nullptr);
+}
+
+TEST_F(ViewTreeTest, ColoursAreClampedToTheirRange) {
+    auto v = std::make_shared<View>();
+    v->setBackgroundColor(platform::graphics::Color{0, 0, 0, 2.7});
+    EXPECT_EQ(v->backgroundColor(), platform::graphics::Color::black());
+    v->setTintColor(platform::graphics::Color{-1, 2, 0.5, 1});
+    EXPECT_EQ(v->tintColor(), (platform::graphics::Color{0, 1, 0.5, 1}));
+}
+
+TEST_F(ViewTreeTest, EveryLayoutPassOfAControllersViewRunsItsHooks) {
+    auto log = velmora::testing::makeLog();
+    auto controller = std::make_shared<velmora::testing::TracingController>("C", log);
+    auto window = showInWindow(controller);
+    log->clear();
+    controller->view()->setNeedsLayout();
+    runUntilIdle();
+    EXPECT_EQ(*log, (std::vector<std::string>{"C.willLayout", "C.didLayout"}));
+    runUntilIdle();
+    EXPECT_EQ(log->size(), 2u);  // nothing marked, no pass
+    window->setFrame({0, 0, 844, 390});
+    controller->view()->setFrame(window->bounds());
+    runUntilIdle();
+    EXPECT_EQ(log->size(), 4u);
 }
 
 }  // namespace
