@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "LoopbackHTTPServer.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/net/URLSession.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/Sandbox.h"
 
 namespace velmora::testing {
