@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/capture/FolderStillPhotoSource.h"
+#include "platform/capture/FrameShaper.h"
+#include "platform/capture/FrameSourceFactory.h"
+#include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/capture/VideoCaptureFrameSource.h"
+#include "platform/graphics/ImageCodec.h"
+#include "support/Sandbox.h"
+
+namespace {
+
+using namespace platform::capture;
+using velmora::testing::TempDir;
+
+// Collects the frames of a real source and lets the test wait for a number of them.
+class CollectingSink : public FrameSink {
+public:
+    void frameSourceDidOutput(const SampleBuffer& sample, bool) override {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(mutex_);
+            hook = onFrame;
+        }
+        if (hook) hook();
+        {
+            std::lock_guard lock(mutex_);
+            samples_.push_back(sample);
+        }
+        changed_.notify_all();
+    }
+    // Waits on a condition, not a clock: the bound only keeps a broken source from hanging CI.
+    bool waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return samples_.size() >= count; });
+    }
+    std::vector<SampleBuffer> samples() {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+    std::function<void()> onFrame;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<SampleBuffer> samples_;
+};
+
+// B, G, R of the pixel at (x, y).
+cv::Vec3b pixelAt(const PixelBuffer& buffer, int x, int y) {
+    const std::uint8_t* p = buffer.row(y) + x * 4;
+    return {p[0], p[1], p[2]};
+}
+
+cv::Mat filled(int width, int height, cv::Scalar bgr) { return cv::Mat(height, width, CV_8UC3, bgr); }
+
+// A landscape picture in three bands: red left, green centre 3:4, blue right.
+cv::Mat banded(int width, int height) {
+    cv::Mat picture = filled(width, height, {0, 255, 0});
+    const cv::Rect kept = FrameShaper::portraitCrop(width, height);
+    picture(cv::Rect(0, 0, kept.x, height)).setTo(cv::Scalar(0, 0, 255));
+    picture(cv::Rect(kept.x + kept.width, 0, width - kept.x - kept.width, height))
+        .setTo(cv::Scalar(255, 0, 0));
+    return picture;
+}
+
+TEST(FrameShaperTest, LandscapeBecomesItsCentrePortraitPartNeverTurned) {
+    struct Case {
+        int width, height;
+        cv::Rect kept;
+    } cases[] = {
+        {640, 480, {140, 0, 360, 480}},
+        {1920, 1080, {555, 0, 810, 1080}},
+        {480, 640, {0, 0, 480, 640}},  // portrait already
+        {500, 500, {0, 0, 500, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(FrameShaper::portraitCrop(c.width, c.height), c.kept);
+    }
+}
+
+TEST(FrameShaperTest, LargePicturesShrinkToThePresetsPortraitBox) {
+    struct Case {
+        cv::Size kept;
+        CaptureSize preset;
+        cv::Size frame;
+    } cases[] = {
+        {{360, 480}, {640, 480}, {360, 480}},     {{810, 1080}, {640, 480}, {360, 480}},
+        {{1000, 2000}, {640, 480}, {240, 480}},   {{270, 360}, {640, 480}, {270, 360}},  // never enlarged
+        {{810, 1080}, {}, {810, 1080}},  // "photo": the largest
+        {{810, 1080}, {1920, 1080}, {810, 1080}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FrameShaper::fittedSize(c.kept, c.preset), c.frame);
+    }
+}
+
+TEST(FrameShaperTest, ShapesIntoPaddedBGRABuffersFromAPool) {
+    FrameShaper shaper({640, 480});
+    auto frame = shaper.shape(banded(640, 480));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width(), 360);
+    EXPECT_EQ(frame->height(), 480);
+    EXPECT_EQ(frame->bytesPerRow(), 1472u);  // 1440 padded to 64
+    for (int x : {0, 180, 359}) {
+        for (int y : {0, 479}) EXPECT_EQ(pixelAt(*frame, x, y), cv::Vec3b(0, 255, 0)) << x << "," << y;
+    }
+    EXPECT_EQ(frame->row(0)[3], 255);
+
+    const PixelBuffer* first = frame.get();
+    auto second = shaper.shape(filled(640, 480, {1, 2, 3}));
+    EXPECT_NE(second.get(), first);  // the first is still held
+    frame.reset();
+    auto third = shaper.shape(filled(640, 480, {1, 2, 3}));
+    EXPECT_EQ(third.get(), first);  // given back, so recycled
+
+    cv::Mat grey(10, 8, CV_8UC1, cv::Scalar(77));
+    auto fromGrey = shaper.shape(grey);
+    ASSERT_NE(fromGrey, nullptr);
+    EXPECT_EQ(pixelAt(*fromGrey, 3, 3), cv::Vec3b(77, 77, 77));
+    EXPECT_EQ(shaper.shape(cv::Mat()), nullptr);
+}
+
+class RealSourceTest : public ::testing::Test {
+protected:
+    std::string writePicture(const std::string& name, const cv::Mat& picture) {
+        const std::string path = dir.path() + "/" + name;
+        EXPECT_TRUE(cv::imwrite(path, picture));
+        return path;
+    }
+    TempDir dir;
+};
+
+TEST_F(RealSourceTest, FolderPlaysItsPicturesInNameOrderAsPortraitFrames) {
+    writePicture("b.png", filled(640, 480, {0, 255, 0}));
+    writePicture("a.png", filled(640, 480, {255, 0, 0}));
+    writePicture("c.jpg", filled(640, 480, {0, 0, 255}));
+    std::ofstream(dir.path() + "/notes.txt") << "not a picture";
+    auto source = makeFrameSource(dir.path());
+    ASSERT_TRUE(std::dynamic_pointer_cast<ImageFolderFrameSource>(source));
+    EXPECT_FALSE(source->checkAvailability());
+
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(source->start(sink, {640, 480}));
+    EXPECT_TRUE(source->isRunning());
+    ASSERT_TRUE(sink->waitFor(4));
+    source->stop(sink.get());
+    EXPECT_FALSE(source->isRunning());
+
+    const auto samples = sink->samples();
+    const cv::Vec3b expected[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& buffer = samples[i].imageBuffer();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->width(), 360);
+        EXPECT_EQ(buffer->height(), 480);
+        const cv::Vec3b centre = pixelAt(*buffer, 180, 240);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(centre[channel], expected[i][channel], 3) << i;
+        if (i > 0) {
+            EXPECT_GT(samples[i].presentationTimeStamp(), samples[i - 1].presentationTimeStamp());
+        }
+    }
+}
+
+TEST_F(RealSourceTest, OnePictureIsShapedOnceAndRepeated) {
+    const std::string path = writePicture("card.png", banded(800, 600));
+    auto source = makeFrameSource(path);
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(source->start(sink, {640, 480}));
+    ASSERT_TRUE(sink->waitFor(3));
+    source->stop(sink.get());
+    const auto samples = sink->samples();
+    EXPECT_EQ(samples[0].imageBuffer().get(), samples[2].imageBuffer().get());
+    EXPECT_EQ(samples[0].imageBuffer()->width(), 360);  // 450 x 600 kept, shrunk to fit 360 x 480
+    EXPECT_EQ(pixelAt(*samples[0].imageBuffer(), 0, 0), cv::Vec3b(0, 255, 0));
+}
+
+TEST_F(RealSourceTest, VideoFilePlaysAndStartsOverAtItsEnd) {
+    const std::string path = dir.path() + "/clip.avi";
+    {
+        cv::VideoWriter writer(path, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30.0,
+                               cv::Size(320, 240));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 5; ++i) writer.write(banded(320, 240));
+    }
+    auto source = makeFrameSource(path);
+    auto video = std::dynamic_pointer_cast<VideoCaptureFrameSource>(source);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->kind(), VideoCaptureFrameSource::Kind::videoFile);
+    EXPECT_FALSE(source->checkAvailability());
+
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(source->start(sink, {640, 480}));
+    ASSERT_TRUE(sink->waitFor(8));  // more than the file holds
+    source.reset();                 // going away stops it
+    for (const auto& sample : sink->samples()) {
+        ASSERT_NE(sample.imageBuffer(), nullptr);
+        EXPECT_EQ(sample.imageBuffer()->width(), 180);
+        EXPECT_EQ(sample.imageBuffer()->height(), 240);
+        const cv::Vec3b centre = pixelAt(*sample.imageBuffer(), 90, 120);
+        EXPECT_GT(centre[1], 200);
+        EXPECT_LT(centre[2], 60);
+    }
+}
+
+TEST_F(RealSourceTest, ImageSequencePatternPlays) {
+    for (int i = 0; i < 3; ++i)
+        writePicture(cv::format("img_%03d.png", i), filled(64, 48, {0, 0, 40.0 * (i + 1)}));
+    auto source = makeFrameSource(dir.path() + "/img_%03d.png");
+    auto video = std::dynamic_pointer_cast<VideoCaptureFrameSource>(source);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->kind(), VideoCaptureFrameSource::Kind::imageSequence);
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(source->start(sink, {640, 480}));
+    ASSERT_TRUE(sink->waitFor(3));
+    source->stop(sink.get());
+    const auto samples = sink->samples();
+    EXPECT_EQ(samples[0].imageBuffer()->width(), 36);
+    EXPECT_EQ(pixelAt(*samples[0].imageBuffer(), 0, 0)[2], 40);
+    EXPECT_EQ(pixelAt(*samples[2].imageBuffer(), 0, 0)[2], 120);
+}
+
+TEST_F(RealSourceTest, DroppingTheSourceFromItsOwnThreadLetsTheThreadFinish) {
+    writePicture("a.png", filled(64, 48, {9, 9, 9}));
+    writePicture("b.png", filled(64, 48, {9, 9, 9}));
+    // The last owner of the source, handed to the sink once the test has let go.
+    struct LastOwner {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::shared_ptr<FrameSource> source;
+        bool dropped = false;
+    };
+    auto owner = std::make_shared<LastOwner>();
+    auto sink = std::make_shared<CollectingSink>();
+    sink->onFrame = [owner] {
+        std::shared_ptr<FrameSource> last;
+        {
+            std::lock_guard lock(owner->mutex);
+            last = std::move(owner->source);
+        }
+        if (!last) return;
+        last.reset();  // destroyed here, on the capture thread
+        std::lock_guard lock(owner->mutex);
+        owner->dropped = true;
+        owner->changed.notify_all();
+    };
+    auto source = makeFrameSource(dir.path());
+    ASSERT_TRUE(source->start(sink, {}));
+    {
+        std::lock_guard lock(owner->mutex);
+        owner->source = std::move(source);
+    }
+    std::unique_lock lock(owner->mutex);
+    EXPECT_TRUE(owner->changed.wait_for(lock, std::chrono::seconds(20), [&] { return owner->dropped; }));
+}
+
+TEST_F(RealSourceTest, SourcesThatCannotOpenSaySo) {
+    EXPECT_EQ(makeFrameSource(""), nullptr);
+    auto camera = std::dynamic_pointer_cast<VideoCaptureFrameSource>(makeFrameSource("/dev/video987"));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->kind(), VideoCaptureFrameSource::Kind::camera);
+    auto error = camera->checkAvailability();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription, "The camera /dev/video987 is not connected.");
+    auto numbered = std::dynamic_pointer_cast<VideoCaptureFrameSource>(makeFrameSource("7"));
+    ASSERT_TRUE(numbered);
+    EXPECT_EQ(numbered->location(), "/dev/video7");
+    EXPECT_EQ(std::dynamic_pointer_cast<VideoCaptureFrameSource>(makeFrameSource("v4l2:2"))->location(),
+              "/dev/video2");
+
+    EXPECT_TRUE(makeFrameSource(dir.path())->checkAvailability());  // an empty folder
+    auto missingVideo = makeFrameSource(dir.path() + "/none.mp4");
+    ASSERT_TRUE(std::dynamic_pointer_cast<VideoCaptureFrameSource>(missingVideo));
+    EXPECT_TRUE(missingVideo->checkAvailability());
+
+    auto sink = std::make_shared<CollectingSink>();
+    EXPECT_FALSE(missingVideo->start(sink, {}));
+    EXPECT_TRUE(missingVideo->lastError());
+    EXPECT_FALSE(missingVideo->isRunning());
+}
+
+TEST_F(RealSourceTest, FolderPhotosAreTheNextPictureEachTime) {
+    writePicture("1.png", banded(640, 480));
+    writePicture("2.png", filled(300, 400, {10, 20, 30}));
+    auto still = makeStillPhotoSource(dir.path());
+    ASSERT_TRUE(std::dynamic_pointer_cast<FolderStillPhotoSource>(still));
+    EXPECT_EQ(makeStillPhotoSource(dir.path() + "/clip.avi"), nullptr);
+
+    const int expectedWidths[] = {360, 300, 360};
+    for (int width : expectedWidths) {
+        StillPhoto photo = still->capture(nullptr);
+        ASSERT_FALSE(photo.error);
+        ASSERT_TRUE(photo.fileData);
+        auto image = platform::graphics::decodeImage(*photo.fileData);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), width);
+    }
+    StillPhoto none = FolderStillPhotoSource(dir.path() + "/missing").capture(nullptr);
+    EXPECT_TRUE(none.error);
+}
+
+}  // namespace
