@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -79,7 +80,13 @@ void Application::attemptRotationToDeviceOrientation() {
     if (allows(mask, wanted)) interfaceOrientation_ = wanted;
 }
 
+void Application::requestTermination() {
+    terminationRequested_.store(true);
+    dispatch::RunLoop::main().wake();
+}
+
 void Application::reset() {
+    terminationRequested_.store(false);
     const auto windows = windows_;
     windows_.clear();
     key_.reset();

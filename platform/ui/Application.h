@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,7 +44,13 @@ public:
     // controller of the key window supports.
     void attemptRotationToDeviceOrientation();
 
-    // Drops the windows and the observer and forgets the orientation (between tests).
+    // Asks the application's loop to end: whoever drives the main queue for the application stops
+    // once the request is seen. Safe from any thread; wakes the main queue.
+    void requestTermination();
+    bool isTerminationRequested() const { return terminationRequested_.load(); }
+
+    // Drops the windows and the observer, forgets the orientation and any termination request
+    // (between tests).
     void reset();
 
 private:
@@ -52,6 +59,7 @@ private:
     std::weak_ptr<Window> key_;
     PresentationObserver observer_;
     InterfaceOrientation interfaceOrientation_ = InterfaceOrientation::Portrait;
+    std::atomic<bool> terminationRequested_{false};
 };
 
 }  // namespace platform::ui

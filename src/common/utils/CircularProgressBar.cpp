@@ -34,7 +34,8 @@ void CircularProgressBar::setLineWidth(double lineWidth) {
     backgroundLayer_->setLineWidth(drawnLineWidth(lineWidth_));
 }
 
-void CircularProgressBar::setProgress(double to, bool withAnimation, const std::function<void(bool)>& completion) {
+void CircularProgressBar::setProgress(double to, bool withAnimation,
+                                      const std::function<void(bool)>& completion) {
     const double duration = wholeCircleAnimationDuration_ * to;
     foregroundLayer_->setStrokeEnd(to);
     if (withAnimation) {

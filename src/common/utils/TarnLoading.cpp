@@ -17,12 +17,13 @@ using platform::ui::AlertControllerStyle;
 
 TarnLoading::TarnLoading() : configManager(std::make_shared<ConfigManager>()) {}
 
-void TarnLoading::showAlertMessage(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& titleStr,
-                                   const std::string& messageStr) {
+void TarnLoading::showAlertMessage(const std::shared_ptr<platform::ui::ViewController>& vc,
+                                   const std::string& titleStr, const std::string& messageStr) {
     auto alert = AlertController::make(titleStr, messageStr, AlertControllerStyle::Alert);
     auto action = AlertAction::make("ok", AlertActionStyle::Default, [](AlertAction&) {});
 
-    const nlohmann::json general = configManager ? configManager->getClientGeneral() : nlohmann::json::object();
+    const nlohmann::json general =
+        configManager ? configManager->getClientGeneral() : nlohmann::json::object();
     if (general.empty()) {
         alert->addAction(action);
     } else {

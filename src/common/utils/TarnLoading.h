@@ -21,8 +21,8 @@ public:
 
     // An alert with the title and message as given and one "ok" button that only closes it,
     // presented animated from `vc`. Main queue only; nothing waits for the alert to be closed.
-    void showAlertMessage(const std::shared_ptr<platform::ui::ViewController>& vc, const std::string& titleStr,
-                          const std::string& messageStr);
+    void showAlertMessage(const std::shared_ptr<platform::ui::ViewController>& vc,
+                          const std::string& titleStr, const std::string& messageStr);
 };
 
 }  // namespace velmora
