@@ -46,7 +46,8 @@ void PhotoOutput::capturePhoto(const std::shared_ptr<PhotoSettings>& settings,
     }
 
     Photo photo(std::move(data), timestamp, settings ? settings->uniqueID() : 0);
-    auto self = std::static_pointer_cast<PhotoOutput>(shared_from_this());
+    auto self = std::static_pointer_cast<PhotoOutput>(weak_from_this().lock());
+    if (!self) return;  // not made with make(): nobody can be told
     dispatch::RunLoop::main().async([self = std::move(self), delegate = std::move(delegate),
                                      photo = std::move(photo), error = std::move(error)] {
         if (auto receiver = delegate.lock()) receiver->didFinishProcessingPhoto(*self, photo, error);

@@ -140,14 +140,15 @@ bool Session::canAddOutput(const std::shared_ptr<Output>& output) const {
 }
 
 void Session::addOutput(const std::shared_ptr<Output>& output) {
-    if (!canAddOutput(output)) return;
+    auto self = weak_from_this().lock();
+    if (!self || !canAddOutput(output)) return;
     std::vector<std::shared_ptr<Output>> snapshot;
     {
         std::lock_guard lock(mutex_);
         outputs_.push_back(output);
         snapshot = outputs_;
     }
-    output->attach(shared_from_this());
+    output->attach(self);
     router_->setOutputs(std::move(snapshot));
 }
 

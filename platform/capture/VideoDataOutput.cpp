@@ -42,8 +42,8 @@ void VideoDataOutput::handleFrame(const SampleBuffer& sample, bool waitUntilHand
         std::lock_guard lock(mutex_);
         target = target_;
     }
-    if (!target.queue || target.delegate.expired()) return;
-    auto self = std::static_pointer_cast<VideoDataOutput>(shared_from_this());
+    auto self = std::static_pointer_cast<VideoDataOutput>(weak_from_this().lock());
+    if (!self || !target.queue || target.delegate.expired()) return;
     auto connection = videoConnection();
 
     if (waitUntilHandled) {
@@ -72,8 +72,8 @@ void VideoDataOutput::handleFrame(const SampleBuffer& sample, bool waitUntilHand
 }
 
 void VideoDataOutput::drop(const Target& target, const SampleBuffer& sample) {
-    if (traffic_->dropNoticePending.exchange(true)) return;
-    auto self = std::static_pointer_cast<VideoDataOutput>(shared_from_this());
+    auto self = std::static_pointer_cast<VideoDataOutput>(weak_from_this().lock());
+    if (!self || traffic_->dropNoticePending.exchange(true)) return;
     target.queue->async([self = std::move(self), delegate = target.delegate, sample,
                          connection = videoConnection(), traffic = traffic_] {
         traffic->dropNoticePending.store(false);
