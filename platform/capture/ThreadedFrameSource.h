@@ -13,8 +13,9 @@ namespace platform::capture {
 // A frame source with a capture thread of its own: each start opens a reader on a new thread,
 // which reads, shapes (FrameShaper) and delivers pictures at the reader's pace, rewinding at the
 // end, until stopped. Time stamps are the main queue's clock (or the one set) in nanoseconds, so
-// that frame times and timers share one time line; the pace is kept on real time. Stopping joins the thread,
-// except from the thread itself, which then finishes on its own; the reader is released on it.
+// that frame times and timers share one time line; the pace is kept on real time. Stopping joins
+// the thread, except from the thread itself, which then finishes on its own; the reader is
+// released on it.
 class ThreadedFrameSource : public FrameSource {
 public:
     static constexpr std::int32_t TIMESCALE = 1'000'000'000;
