@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/graphics/Color.h"
@@ -95,7 +96,37 @@ constexpr platform::graphics::Color colorWithHexString(std::string_view hexStrin
     return {((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0, alpha};
 }
 
-// The colour's components, as the colour-ink test reads them.
+// The colour as the platform's image-processing colour, which here is the colour type itself.
+platform::graphics::Color coreImageColor(const platform::graphics::Color& color);
+
+// The colour's components, read through its image-processing colour, as the colour-ink test reads
+// them.
 ColorComponents components(const platform::graphics::Color& color);
+
+// The two hex writers and the saturation floor take a component outside 0..1 as its nearest bound.
+
+// "#rrggbb" in lower case, each component times 255 truncated toward zero (0.5 gives 7f). Alpha
+// plays no part.
+std::string toHexString(const platform::graphics::Color& color);
+
+// "#RRGGBB" in upper case, each component times 255 rounded half away from zero (0.5 gives 80).
+// Takes the colour it describes and no receiver: the receiver would play no part.
+std::string hexStringFromUIColor(const platform::graphics::Color& color);
+
+// Whether the colours differ by more than 0.25 in some component (alpha included), unless both are
+// near grey (red within 0.03 of green and of blue, in each colour).
+bool isDistinct(const platform::graphics::Color& color, const platform::graphics::Color& compareColor);
+
+// The colour with at least this saturation (hue, brightness and alpha kept); the colour itself when
+// it is saturated enough.
+platform::graphics::Color colorWithMinimumSaturation(const platform::graphics::Color& color,
+                                                     double minimumSaturation);
+
+// Whether red, green and blue are all above 0.91 or all below 0.09.
+bool isBlackOrWhite(const platform::graphics::Color& color);
+
+// Whether the luminance ratio of the two colours (linear components, no gamma step) exceeds 1.6.
+// Writes the other colour to the console.
+bool isContrastingColor(const platform::graphics::Color& color, const platform::graphics::Color& other);
 
 }  // namespace velmora
