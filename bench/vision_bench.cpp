@@ -1,0 +1,171 @@
+// The card photo's judgement on one core: text recognition, face, colour band and colour-ink test,
+// beside a plain `tesseract PHOTO - -l eng+ind` run on the same photo. Times are processor times
+// (all threads of this process; the child's own for the plain run), steadier than wall time on a
+// busy machine. Tesseract's OpenMP threads must be limited from the environment, for example:
+//   OMP_THREAD_LIMIT=1 taskset -c 0 velmora_bench --benchmark_filter=Vision
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/vision/DlibFaceLandmarksDetector.h"
+#include "platform/vision/ImageMat.h"
+#include "platform/vision/TesseractTextRecognizer.h"
+#include "tools/cardgen/CardGenerator.h"
+#include "tools/cardgen/CardJudge.h"
+
+namespace {
+
+using platform::vision::VisionImage;
+using velmora::cardgen::CardGenerator;
+using velmora::cardgen::CardJudge;
+using velmora::cardgen::Variant;
+
+double processorSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+struct Photo {
+    std::string file;
+    cv::Mat bgr;
+    VisionImage image;
+};
+
+// A realistic good card (tilted, slightly blurred, JPEG), made once, also kept as a file for the
+// plain command-line run.
+struct Photos : std::map<std::uint32_t, Photo> {
+    ~Photos() {
+        for (const auto& [seed, p] : *this) std::filesystem::remove(p.file);
+    }
+};
+
+const Photo& photo(std::uint32_t seed) {
+    static Photos photos;
+    auto [it, added] = photos.try_emplace(seed);
+    if (added) {
+        static const CardGenerator generator;
+        const auto card = generator.generate(Variant::Realistic, seed);
+        it->second.file = (std::filesystem::temp_directory_path() /
+                           ("velmora-bench-card-" + std::to_string(getpid()) + "-" + std::to_string(seed) + ".jpg"))
+                              .string();
+        std::ofstream(it->second.file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(card.jpeg.data()), static_cast<std::streamsize>(card.jpeg.size()));
+        it->second.bgr = cv::imdecode(card.jpeg, cv::IMREAD_COLOR);
+        it->second.image = VisionImage(platform::vision::ImageMat::toImage(it->second.bgr));
+    }
+    return it->second;
+}
+
+platform::vision::TesseractTextRecognizer& recognizer() {
+    static platform::vision::TesseractTextRecognizer shared;
+    return shared;
+}
+
+platform::vision::DlibFaceLandmarksDetector& faces() {
+    static platform::vision::DlibFaceLandmarksDetector shared;
+    return shared;
+}
+
+bool judge(const Photo& p) {
+    const auto outcome = recognizer().recognizeNow(p.image);
+    const auto found = faces().perform(p.image);
+    const auto findings =
+        CardJudge::findingsOf(outcome.text.value_or(platform::vision::Text{}), !found.observations.empty());
+    return CardJudge::passesRule("62012", findings) && CardJudge::isColored(CardJudge::band(p.bgr));
+}
+
+// Processor seconds of one plain command-line run, Tesseract kept to one thread; negative when it
+// cannot be run.
+double plainTesseract(const std::string& file) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "eng+ind", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_VisionCardJudgement(benchmark::State& state) {
+    const auto& p = photo(static_cast<std::uint32_t>(state.range(0)));
+    judge(p);  // loads the languages and the detector
+    int accepted = 0;
+    for (auto _ : state) accepted += judge(p);
+    state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_VisionCardJudgement)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_VisionTextRecognition(benchmark::State& state) {
+    const auto& p = photo(1);
+    recognizer().recognizeNow(p.image);
+    for (auto _ : state) benchmark::DoNotOptimize(recognizer().recognizeNow(p.image));
+}
+BENCHMARK(BM_VisionTextRecognition)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_VisionFaceDetection(benchmark::State& state) {
+    const auto& p = photo(1);
+    faces().perform(p.image);
+    for (auto _ : state) benchmark::DoNotOptimize(faces().perform(p.image));
+}
+BENCHMARK(BM_VisionFaceDetection)->Unit(benchmark::kMillisecond);
+
+void BM_VisionBandAndColourTest(benchmark::State& state) {
+    const auto& p = photo(1);
+    for (auto _ : state) benchmark::DoNotOptimize(CardJudge::isColored(CardJudge::band(p.bgr)));
+}
+BENCHMARK(BM_VisionBandAndColourTest)->Unit(benchmark::kMicrosecond);
+
+// The plain run beside the judgement of the same photo; "ratio" is judgement over plain run.
+void BM_VisionJudgementVersusPlainTesseract(benchmark::State& state) {
+    const char* limit = std::getenv("OMP_THREAD_LIMIT");
+    if (!limit || std::string(limit) != "1") {
+        state.SkipWithError("run with OMP_THREAD_LIMIT=1 to compare on one core");
+        return;
+    }
+    const auto& p = photo(static_cast<std::uint32_t>(state.range(0)));
+    judge(p);
+    double judgement = 0, plain = 0;
+    for (auto _ : state) {
+        const double cli = plainTesseract(p.file);
+        if (cli < 0) {
+            state.SkipWithError("the tesseract command (tesseract-ocr) is not installed");
+            return;
+        }
+        const double start = processorSeconds();
+        judge(p);
+        const double ours = processorSeconds() - start;
+        plain += cli;
+        judgement += ours;
+        state.SetIterationTime(ours);
+    }
+    state.counters["plain_s"] = benchmark::Counter(plain, benchmark::Counter::kAvgIterations);
+    state.counters["judgement_s"] = benchmark::Counter(judgement, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = plain > 0 ? judgement / plain : 0;
+}
+BENCHMARK(BM_VisionJudgementVersusPlainTesseract)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

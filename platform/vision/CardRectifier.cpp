@@ -1,0 +1,155 @@
+#include "platform/vision/CardRectifier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace platform::vision {
+
+namespace {
+
+constexpr int WORK_SIDE = 640;
+
+double distance(cv::Point2f a, cv::Point2f b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// How card-like a convex quadrilateral is, 0 for not at all; bigger quadrilaterals score higher.
+double score(const CardRectifier::Quad& q, cv::Size image) {
+    const double imageArea = double(image.width) * image.height;
+    // The frame's own outline, or a shape running off it, is not a card lying in the picture.
+    const float margin = 0.015f * static_cast<float>(std::max(image.width, image.height));
+    int onBorder = 0;
+    for (const auto& p : q) {
+        onBorder += p.x < margin || p.y < margin || p.x > image.width - margin || p.y > image.height - margin;
+    }
+    if (onBorder >= 2) return 0;
+    const double top = distance(q[0], q[1]), bottom = distance(q[3], q[2]);
+    const double left = distance(q[0], q[3]), right = distance(q[1], q[2]);
+    const double longSide = (top + bottom) / 2, shortSide = (left + right) / 2;
+    if (shortSide < 1) return 0;
+    const double aspect = longSide / shortSide;
+    // Perspective shortens one side; allow for it but not for shapes far from a card.
+    if (aspect < 1.2 || aspect > 2.1) return 0;
+    if (std::min(top, bottom) < 0.6 * std::max(top, bottom) || std::min(left, right) < 0.6 * std::max(left, right)) {
+        return 0;
+    }
+    std::vector<cv::Point2f> poly(q.begin(), q.end());
+    const double area = cv::contourArea(poly);
+    if (area < 0.08 * imageArea) return 0;
+    return area * (1.0 - std::min(0.5, std::abs(aspect - CardRectifier::CARD_ASPECT) / 2));
+}
+
+}  // namespace
+
+CardRectifier::Quad CardRectifier::ordered(const std::array<cv::Point2f, 4>& corners) {
+    Quad q = corners;
+    // Clockwise around the centre, starting from the corner nearest the top left.
+    cv::Point2f centre(0, 0);
+    for (const auto& p : q) centre += p * 0.25f;
+    std::sort(q.begin(), q.end(), [&](cv::Point2f a, cv::Point2f b) {
+        return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
+    });
+    // atan2 order with y downwards is clockwise on screen; start at the smallest x + y.
+    const auto first = std::min_element(q.begin(), q.end(), [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
+    std::rotate(q.begin(), first, q.end());
+    // A card standing on its short side: start from the top right so the long sides come out horizontal.
+    if (distance(q[0], q[1]) + distance(q[3], q[2]) < distance(q[0], q[3]) + distance(q[1], q[2])) {
+        std::rotate(q.begin(), q.begin() + 3, q.end());
+    }
+    return q;
+}
+
+std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& picture) {
+    if (picture.empty()) return std::nullopt;
+    const double scale = std::min(1.0, double(WORK_SIDE) / std::max(picture.cols, picture.rows));
+    cv::Mat small;
+    cv::resize(picture, small, {}, scale, scale, cv::INTER_AREA);
+    // Edges in every colour channel: a light card on a light desk differs more in hue than in grey.
+    std::vector<cv::Mat> channels;
+    cv::split(small, channels);
+    cv::Mat edges = cv::Mat::zeros(small.size(), CV_8U);
+    for (auto& c : channels) {
+        cv::Mat e;
+        cv::GaussianBlur(c, c, {5, 5}, 0);
+        cv::Canny(c, e, 30, 90);
+        edges |= e;
+    }
+    cv::morphologyEx(edges, edges, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+
+    // Candidate outlines: the areas that edges close off from the frame's border (a card whose
+    // outline touches other edges, such as a sheet of paper under it, stays whole this way); the
+    // edge chains themselves (a card whose outline has a gap); and the areas of bluish ground, the
+    // colour of an e-KTP (a card whose edge fades into a light background).
+    std::vector<std::vector<cv::Point>> outlines;
+    if (small.channels() == 3) {
+        cv::Mat blueness;
+        cv::subtract(channels[0], channels[2], blueness);  // blue over red; negative ones become 0
+        cv::Mat ground;
+        const double otsu = cv::threshold(blueness, ground, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        if (otsu < 8) cv::threshold(blueness, ground, 8, 255, cv::THRESH_BINARY);
+        cv::morphologyEx(ground, ground, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+        cv::morphologyEx(ground, ground, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+        std::vector<std::vector<cv::Point>> areas;
+        cv::findContours(ground, areas, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        outlines.insert(outlines.end(), areas.begin(), areas.end());
+    }
+    {
+        cv::Mat open(small.rows + 2, small.cols + 2, CV_8U, cv::Scalar(255));
+        cv::Mat inner = open(cv::Rect(1, 1, small.cols, small.rows));
+        inner.setTo(0, edges);
+        cv::floodFill(open, cv::Point(0, 0), cv::Scalar(0));
+        std::vector<std::vector<cv::Point>> enclosed;
+        cv::findContours(inner.clone(), enclosed, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        outlines.insert(outlines.end(), enclosed.begin(), enclosed.end());
+        std::vector<std::vector<cv::Point>> chains;
+        cv::findContours(edges, chains, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        outlines.insert(outlines.end(), chains.begin(), chains.end());
+    }
+
+    const double imageArea = double(small.cols) * small.rows;
+    std::optional<Quad> best;
+    double bestScore = 0;
+    for (const auto& contour : outlines) {
+        if (cv::contourArea(contour) < 0.05 * imageArea && cv::arcLength(contour, true) < 0.5 * (small.cols + small.rows)) {
+            continue;
+        }
+        std::vector<cv::Point> hull, poly;
+        cv::convexHull(contour, hull);
+        const double perimeter = cv::arcLength(hull, true);
+        for (double eps : {0.02, 0.035, 0.05}) {
+            cv::approxPolyDP(hull, poly, eps * perimeter, true);
+            if (poly.size() == 4) break;
+        }
+        std::array<cv::Point2f, 4> corners;
+        if (poly.size() == 4) {
+            for (int i = 0; i < 4; ++i) corners[i] = cv::Point2f(poly[i]);
+        } else {
+            cv::RotatedRect box = cv::minAreaRect(hull);
+            // Only a hull that nearly fills its box is taken for a rectangle.
+            if (cv::contourArea(hull) < 0.9 * box.size.area()) continue;
+            box.points(corners.data());
+        }
+        const Quad q = ordered(corners);
+        const double s = score(q, small.size());
+        if (s > bestScore) {
+            bestScore = s;
+            best = q;
+        }
+    }
+    if (!best) return std::nullopt;
+    for (auto& p : *best) p *= static_cast<float>(1 / scale);
+    return best;
+}
+
+cv::Mat CardRectifier::rectify(const cv::Mat& picture, const Quad& corners, int width) {
+    const int height = static_cast<int>(std::lround(width / CARD_ASPECT));
+    const std::array<cv::Point2f, 4> target = {cv::Point2f(0, 0), cv::Point2f(float(width), 0),
+                                               cv::Point2f(float(width), float(height)), cv::Point2f(0, float(height))};
+    const cv::Mat homography = cv::getPerspectiveTransform(corners.data(), target.data());
+    cv::Mat card;
+    cv::warpPerspective(picture, card, homography, {width, height}, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    return card;
+}
+
+}  // namespace platform::vision

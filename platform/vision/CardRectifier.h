@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <opencv2/core.hpp>
+
+namespace platform::vision {
+
+// Finds an identity card (ID-1 format, 85.6 x 54 mm) lying in a photo and straightens it.
+class CardRectifier {
+public:
+    using Quad = std::array<cv::Point2f, 4>;  // top left, top right, bottom right, bottom left
+
+    static constexpr double CARD_ASPECT = 85.6 / 54.0;
+
+    // The largest card-shaped quadrilateral of an upright grey or BGR picture, or none.
+    static std::optional<Quad> findCard(const cv::Mat& picture);
+    // The quadrilateral warped to an upright card `width` pixels wide.
+    static cv::Mat rectify(const cv::Mat& picture, const Quad& corners, int width);
+    // Puts four corners in the order top left, top right, bottom right, bottom left, the long sides
+    // horizontal.
+    static Quad ordered(const std::array<cv::Point2f, 4>& corners);
+};
+
+}  // namespace platform::vision

@@ -1,0 +1,81 @@
+#include "platform/vision/ImageMat.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace platform::vision {
+
+namespace {
+
+cv::Mat storedRgba(const graphics::Image& image) {
+    // The pixels are never written through this header: every use below converts into a new matrix.
+    return cv::Mat(image.pixelHeight(), image.pixelWidth(), CV_8UC4, const_cast<std::uint8_t*>(image.data()),
+                   image.bytesPerRow());
+}
+
+cv::Mat converted(const VisionImage& image, int code) {
+    if (!image.image.hasBitmap()) return {};
+    cv::Mat out;
+    cv::cvtColor(storedRgba(image.image), out, code);
+    return ImageMat::applyOrientation(out, image.orientation);
+}
+
+}  // namespace
+
+cv::Mat ImageMat::uprightGray(const VisionImage& image) { return converted(image, cv::COLOR_RGBA2GRAY); }
+
+cv::Mat ImageMat::uprightBgr(const VisionImage& image) { return converted(image, cv::COLOR_RGBA2BGR); }
+
+cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation) {
+    using graphics::ImageOrientation;
+    cv::Mat out;
+    switch (orientation) {
+    case ImageOrientation::Up:
+        return stored;
+    case ImageOrientation::Down:
+        cv::rotate(stored, out, cv::ROTATE_180);
+        return out;
+    case ImageOrientation::Left:
+        cv::rotate(stored, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+        return out;
+    case ImageOrientation::Right:
+        cv::rotate(stored, out, cv::ROTATE_90_CLOCKWISE);
+        return out;
+    case ImageOrientation::UpMirrored:
+        cv::flip(stored, out, 1);
+        return out;
+    case ImageOrientation::DownMirrored:
+        cv::flip(stored, out, 0);
+        return out;
+    case ImageOrientation::LeftMirrored:
+        cv::transpose(stored, out);
+        return out;
+    case ImageOrientation::RightMirrored:
+        cv::transpose(stored, out);
+        cv::rotate(out, out, cv::ROTATE_180);
+        return out;
+    }
+    return stored;
+}
+
+graphics::Image ImageMat::toImage(const cv::Mat& mat) {
+    cv::Mat rgba;
+    switch (mat.channels()) {
+    case 1:
+        cv::cvtColor(mat, rgba, cv::COLOR_GRAY2RGBA);
+        break;
+    case 3:
+        cv::cvtColor(mat, rgba, cv::COLOR_BGR2RGBA);
+        break;
+    default:
+        cv::cvtColor(mat, rgba, cv::COLOR_BGRA2RGBA);
+        break;
+    }
+    std::vector<std::uint8_t> bytes(rgba.total() * 4);
+    for (int y = 0; y < rgba.rows; ++y) {
+        std::copy_n(rgba.ptr<std::uint8_t>(y), static_cast<std::size_t>(rgba.cols) * 4,
+                    bytes.data() + static_cast<std::size_t>(y) * rgba.cols * 4);
+    }
+    return graphics::Image(rgba.cols, rgba.rows, std::move(bytes));
+}
+
+}  // namespace platform::vision

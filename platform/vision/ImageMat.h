@@ -1,0 +1,22 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "platform/vision/VisionImage.h"
+
+namespace platform::vision {
+
+// Bridges between the platform's pictures and OpenCV matrices.
+class ImageMat {
+public:
+    // The picture as an upright 8-bit matrix, its orientation applied: one channel (luminance) or
+    // three (BGR). Empty when the picture has no bitmap.
+    static cv::Mat uprightGray(const VisionImage& image);
+    static cv::Mat uprightBgr(const VisionImage& image);
+    // Turns a matrix stored in `orientation` upright.
+    static cv::Mat applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation);
+    // A BGR, BGRA or grey matrix as an upright picture.
+    static graphics::Image toImage(const cv::Mat& mat);
+};
+
+}  // namespace platform::vision

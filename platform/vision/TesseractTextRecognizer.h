@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vision/TextRecognizer.h"
+
+namespace platform::vision {
+
+// The text recognizer on Tesseract. Recognition runs on a worker thread that owns one engine,
+// initialised once and reused by every recognizer with the same settings for the life of the
+// process; the report comes back on the main queue.
+//
+// Tesseract alone reads a photo of a card on a desk poorly, so a recognition goes through a small
+// pipeline: the card's quadrilateral is found and rectified, turned grey with its contrast
+// stretched and scaled so that its text is about 30 pixels high; when that first reading lacks one
+// of the expected lines, a second reading of a sharpened copy adds the lines the first did not report.
+// Lines are split where two words stand further apart than about one line height, as on-device
+// recognizers report a form's label column apart from its value column.
+//
+// Tesseract itself may spread one recognition over several OpenMP threads; a host that wants it on
+// one core sets OMP_THREAD_LIMIT=1 in the process's environment before start-up (the OpenMP runtime
+// reads it when it loads, and Tesseract's parallel loops fix their own thread counts).
+class TesseractTextRecognizer : public TextRecognizer {
+public:
+    struct Options {
+        std::string languages = "eng+ind";
+        // Look for a card and read it rectified; otherwise read the whole picture as it stands.
+        bool rectifyCard = true;
+        // Width of the rectified card, in pixels: its text comes out about 30 pixels high.
+        int cardWidth = 1200;
+        // Lines whose absence from the first reading calls for a second one; none: never.
+        std::vector<std::string> expectedLines = {"NIK", "Berlaku Hingga"};
+        // A gap between two words wider than this many line heights ends a line.
+        double wideGap = 1.0;
+    };
+
+    TesseractTextRecognizer();
+    explicit TesseractTextRecognizer(Options options);
+    ~TesseractTextRecognizer() override;
+
+    void process(const VisionImage& image, Completion completion) override;
+
+    // The same work done on the calling thread, for tools that measure it. Not to be used on the
+    // main queue of a screen.
+    struct Outcome {
+        std::optional<Text> text;
+        std::optional<std::string> error;
+        bool cardFound = false;
+        bool secondPass = false;
+    };
+    Outcome recognizeNow(const VisionImage& image);
+
+    const Options& options() const { return options_; }
+
+    struct Worker;
+
+private:
+    Options options_;
+    std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace platform::vision

@@ -1,0 +1,102 @@
+#include "platform/vision/TesseractTextRecognizer.h"
+
+#include <memory>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "VisionFixtures.h"
+#include "platform/dispatch/RunLoop.h"
+
+namespace {
+
+using platform::dispatch::RunLoop;
+using platform::vision::TesseractTextRecognizer;
+using platform::vision::Text;
+using platform::vision::VisionImage;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+struct Report {
+    bool called = false;
+    bool onMainQueue = false;
+    std::optional<Text> text;
+    std::optional<std::string> error;
+};
+
+std::vector<std::string> linesOf(const Text& text) {
+    std::vector<std::string> lines;
+    for (const auto& block : text.blocks) {
+        for (const auto& line : block.lines) lines.push_back(line.text);
+    }
+    return lines;
+}
+
+// Real recognition runs on a worker thread; the main queue is driven on the real clock.
+class TesseractTextRecognizerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { recognizer = std::make_shared<TesseractTextRecognizer>(); }
+    static void TearDownTestSuite() { recognizer.reset(); }
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(nullptr);
+    }
+
+    static std::shared_ptr<Report> start(TesseractTextRecognizer& r, const VisionImage& image) {
+        auto report = std::make_shared<Report>();
+        r.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
+            report->called = true;
+            report->onMainQueue = RunLoop::main().isCurrent();
+            report->text = std::move(text);
+            report->error = std::move(error);
+        });
+        return report;
+    }
+    static bool waitFor(const std::shared_ptr<Report>& report) {
+        // Generous: sanitizer builds recognise far more slowly.
+        return RunLoop::main().runUntil([&] { return report->called; }, 600);
+    }
+
+    static inline std::shared_ptr<TesseractTextRecognizer> recognizer;
+};
+
+TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValues) {
+    const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
+    EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
+
+    ASSERT_TRUE(waitFor(report));
+    EXPECT_TRUE(report->onMainQueue);
+    EXPECT_FALSE(report->error);
+    ASSERT_TRUE(report->text);
+    const auto lines = linesOf(*report->text);
+    EXPECT_THAT(lines, Contains("NIK"));
+    EXPECT_THAT(lines, Contains("Berlaku Hingga"));
+    EXPECT_THAT(lines, Contains(": SEUMUR HIDUP"));
+    EXPECT_THAT(lines, Contains(MatchesRegex(": [0-9]{16}")));
+    EXPECT_THAT(lines, Contains(HasSubstr("PROVINSI")));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
+}
+
+TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
+    // The recognizer may go before its report: the pending work does not depend on it.
+    auto shortLived = std::make_unique<TesseractTextRecognizer>();
+    const auto report = start(*shortLived, VisionImage(platform::graphics::Image()));
+    shortLived.reset();
+    EXPECT_FALSE(report->called);
+
+    ASSERT_TRUE(waitFor(report));
+    EXPECT_TRUE(report->onMainQueue);
+    EXPECT_FALSE(report->text);
+    ASSERT_TRUE(report->error);
+    EXPECT_FALSE(report->error->empty());
+}
+
+TEST_F(TesseractTextRecognizerTest, AnEmptyCompletionIsTolerated) {
+    recognizer->process(VisionImage(platform::graphics::Image()), {});
+    auto report = start(*recognizer, VisionImage(platform::graphics::Image()));
+    ASSERT_TRUE(waitFor(report));
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Measures the text recognizer and the face detector on generated card photos, as the card screen
+// would use them, and prints per photo and in total how often the rules of service levels "62011"
+// and "62012" accept, and how long the judgement of one photo takes on one core (processor time of
+// the process; the wall time is shown beside it).
+//
+//   cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] [--face-width N]
+//               [--face-upsampling N] [--all-cores] [--only NAME] [--verbose]
+//
+// --plain      recognise the whole photo as it stands (no card rectification, no second pass)
+// --baseline   also time a plain `tesseract PHOTO - -l eng+ind` run on each photo
+// --save DIR   keep the photos
+// --face-width N, --face-upsampling N   the face detector's working width and enlargements
+// --all-cores  do not restrict the run to one core and one Tesseract thread
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/vision/DlibFaceLandmarksDetector.h"
+#include "platform/vision/ImageMat.h"
+#include "platform/vision/TesseractTextRecognizer.h"
+#include "tools/cardgen/CardGenerator.h"
+#include "tools/cardgen/CardJudge.h"
+
+using namespace velmora::cardgen;
+using platform::vision::VisionImage;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of this process, all threads: steadier than the wall clock on a busy machine.
+double processorSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// OpenMP reads its thread limit when the library loads, so the limit must be in the environment
+// before the process starts: set it, bind to one core, and start again.
+void restartOnOneCore(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT")) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(0, &set);
+    sched_setaffinity(0, sizeof set, &set);
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+}
+
+// Processor time of a plain `tesseract PHOTO - -l eng+ind` run, or a negative number when it
+// cannot be run.
+double timeTesseractCli(const std::string& file) {
+    const pid_t child = fork();
+    if (child == 0) {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "eng+ind", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+struct Tally {
+    int photos = 0, accepted62011 = 0, accepted62012 = 0, nik = 0, bh = 0, face = 0, colored = 0, cardFound = 0;
+    double seconds = 0, wall = 0, faceSeconds = 0, baseline = 0;
+    int baselineRuns = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int realistic = 20, seeds = 3;
+    platform::vision::DlibFaceLandmarksDetector::Options faceOptions;
+    int cardWidth = 0;
+    bool plain = false, baseline = false, allCores = false, verbose = false;
+    std::string saveDir, only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--realistic" && i + 1 < argc) {
+            realistic = std::atoi(argv[++i]);
+        } else if (arg == "--seeds" && i + 1 < argc) {
+            seeds = std::atoi(argv[++i]);
+        } else if (arg == "--face-width" && i + 1 < argc) {
+            faceOptions.workingWidth = std::atoi(argv[++i]);
+        } else if (arg == "--face-upsampling" && i + 1 < argc) {
+            faceOptions.upsampling = std::atoi(argv[++i]);
+        } else if (arg == "--card-width" && i + 1 < argc) {
+            cardWidth = std::atoi(argv[++i]);
+        } else if (arg == "--plain") {
+            plain = true;
+        } else if (arg == "--baseline") {
+            baseline = true;
+        } else if (arg == "--save" && i + 1 < argc) {
+            saveDir = argv[++i];
+        } else if (arg == "--all-cores") {
+            allCores = true;
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] "
+                         "[--face-width N] [--face-upsampling N] "
+                         "[--all-cores] [--only NAME] [--verbose]\n");
+            return 2;
+        }
+    }
+    if (!allCores) restartOnOneCore(argv);
+
+    CardGenerator generator;
+    std::string reason;
+    if (!generator.ready(&reason)) {
+        std::fprintf(stderr, "cardmeasure: %s\n", reason.c_str());
+        return 1;
+    }
+    platform::vision::TesseractTextRecognizer::Options options;
+    if (cardWidth > 0) options.cardWidth = cardWidth;
+    if (plain) {
+        options.rectifyCard = false;
+        options.expectedLines.clear();
+    }
+    platform::vision::TesseractTextRecognizer recognizer(options);
+    platform::vision::DlibFaceLandmarksDetector faces(faceOptions);
+
+    std::vector<std::pair<Variant, std::uint32_t>> set;
+    for (Variant v : CardGenerator::allVariants()) {
+        const int count = v == Variant::Realistic ? realistic : seeds;
+        for (int s = 1; s <= count; ++s) {
+            if (only.empty() || only == CardGenerator::nameOf(v) + "-" + std::to_string(s)) {
+                set.emplace_back(v, static_cast<std::uint32_t>(s));
+            }
+        }
+    }
+    const std::string photoDir = saveDir.empty() ? std::filesystem::temp_directory_path().string() + "/cardmeasure-" +
+                                                       std::to_string(getpid())
+                                                 : saveDir;
+    std::filesystem::create_directories(photoDir);
+
+    // Warm the engine and the detector so that the first photo does not pay for loading them.
+    {
+        const auto warm = generator.generate(Variant::Clean, 999);
+        const auto image = platform::vision::ImageMat::toImage(cv::imdecode(warm.jpeg, cv::IMREAD_COLOR));
+        recognizer.recognizeNow(VisionImage(image));
+        faces.perform(VisionImage(image));
+    }
+
+    std::map<std::string, Tally> byKind;
+    Tally good, all;
+    std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s\n", "photo", "card", "NIK", "BH", "face", "ink", "62011",
+                "62012", "seconds", "cli");
+    for (const auto& [variant, seed] : set) {
+        const auto photo = generator.generate(variant, seed);
+        const std::string file = photoDir + "/" + photo.name + ".jpg";
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(photo.jpeg.data()), static_cast<std::streamsize>(photo.jpeg.size()));
+        const cv::Mat bgr = cv::imdecode(photo.jpeg, cv::IMREAD_COLOR);
+        const VisionImage image(platform::vision::ImageMat::toImage(bgr));
+
+        // The judgement of one photo: recognition, face, band and colour-ink test.
+        const auto start = Clock::now();
+        const double startCpu = processorSeconds();
+        const auto outcome = recognizer.recognizeNow(image);
+        const double faceStart = processorSeconds();
+        const auto faceResult = faces.perform(image);
+        const double faceSeconds = processorSeconds() - faceStart;
+        const auto findings = CardJudge::findingsOf(outcome.text.value_or(platform::vision::Text{}),
+                                                    !faceResult.observations.empty());
+        const bool colored = CardJudge::isColored(CardJudge::band(bgr));
+        const double wall = secondsSince(start);
+        const double seconds = processorSeconds() - startCpu;
+        const bool ok11 = !outcome.error && CardJudge::passesRule("62011", findings) && colored;
+        const bool ok12 = !outcome.error && CardJudge::passesRule("62012", findings) && colored;
+        const double cli = baseline ? timeTesseractCli(file) : 0;
+
+        for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all, CardGenerator::isGood(variant) ? &good : nullptr}) {
+            if (!t) continue;
+            ++t->photos;
+            t->accepted62011 += ok11;
+            t->accepted62012 += ok12;
+            t->nik += !findings.nik.empty();
+            t->bh += !findings.berlakuHingga.empty();
+            t->face += findings.face;
+            t->colored += colored;
+            t->cardFound += outcome.cardFound;
+            t->seconds += seconds;
+            t->wall += wall;
+            t->faceSeconds += faceSeconds;
+            if (cli > 0) {
+                t->baseline += cli;
+                ++t->baselineRuns;
+            }
+        }
+        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f%s\n", photo.name.c_str(), outcome.cardFound ? "yes" : "-",
+                    findings.nik.empty() ? "-" : "yes", findings.berlakuHingga.empty() ? "-" : "yes",
+                    findings.face ? "yes" : "-", colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref",
+                    seconds, cli, outcome.secondPass ? "  (2nd pass)" : "");
+        if (verbose) {
+            std::printf("    face %.3f s", faceSeconds);
+            for (const auto& o : faceResult.observations) {
+                std::printf("  [%.3f %.3f %.3f %.3f score %.2f]", o.boundingBox.origin.x, o.boundingBox.origin.y,
+                            o.boundingBox.size.width, o.boundingBox.size.height, o.confidence);
+            }
+            std::printf("\n");
+        }
+        if (verbose && outcome.text) {
+            for (const auto& block : outcome.text->blocks) {
+                std::printf("    [");
+                for (const auto& line : block.lines) std::printf(" \"%s\"", line.text.c_str());
+                std::printf(" ]\n");
+            }
+        }
+        if (outcome.error) std::printf("    error: %s\n", outcome.error->c_str());
+        std::fflush(stdout);
+    }
+
+    std::printf("\n%-10s %6s %6s %6s %5s %5s %5s %5s %9s %9s %9s %9s\n", "kind", "photos", "62011", "62012", "NIK", "BH",
+                "face", "ink", "s/photo", "wall s", "face s", "cli s");
+    auto row = [](const std::string& name, const Tally& t) {
+        std::printf("%-10s %6d %6d %6d %5d %5d %5d %5d %9.3f %9.3f %9.3f %9.3f\n", name.c_str(), t.photos,
+                    t.accepted62011, t.accepted62012, t.nik, t.bh, t.face, t.colored, t.photos ? t.seconds / t.photos : 0.0,
+                    t.photos ? t.wall / t.photos : 0.0, t.photos ? t.faceSeconds / t.photos : 0.0,
+                    t.baselineRuns ? t.baseline / t.baselineRuns : 0.0);
+    };
+    for (Variant v : CardGenerator::allVariants()) row(CardGenerator::nameOf(v), byKind[CardGenerator::nameOf(v)]);
+    row("GOOD", good);
+    row("ALL", all);
+    if (good.photos) {
+        std::printf("\ngood cards accepted: 62011 %.1f %%, 62012 %.1f %%\n", 100.0 * good.accepted62011 / good.photos,
+                    100.0 * good.accepted62012 / good.photos);
+    }
+    for (const auto& [name, t] : {std::pair<std::string, Tally>{"good cards", good}, {"all photos", all}}) {
+        if (t.baselineRuns == t.photos && t.photos) {
+            std::printf("%s: judgement / plain tesseract run, processor time: %.2f\n", name.c_str(), t.seconds / t.baseline);
+        }
+    }
+    if (saveDir.empty()) std::filesystem::remove_all(photoDir);
+    return 0;
+}
