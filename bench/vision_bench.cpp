@@ -3,6 +3,7 @@
 // (all threads of this process; the child's own for the plain run), steadier than wall time on a
 // busy machine. Tesseract's OpenMP threads must be limited from the environment, for example:
 //   OMP_THREAD_LIMIT=1 taskset -c 0 velmora_bench --benchmark_filter=Vision
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-
-#include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/vision/DlibFaceLandmarksDetector.h"
@@ -56,11 +55,13 @@ const Photo& photo(std::uint32_t seed) {
     if (added) {
         static const CardGenerator generator;
         const auto card = generator.generate(Variant::Realistic, seed);
-        it->second.file = (std::filesystem::temp_directory_path() /
-                           ("velmora-bench-card-" + std::to_string(getpid()) + "-" + std::to_string(seed) + ".jpg"))
-                              .string();
+        it->second.file =
+            (std::filesystem::temp_directory_path() /
+             ("velmora-bench-card-" + std::to_string(getpid()) + "-" + std::to_string(seed) + ".jpg"))
+                .string();
         std::ofstream(it->second.file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(card.jpeg.data()), static_cast<std::streamsize>(card.jpeg.size()));
+            .write(reinterpret_cast<const char*>(card.jpeg.data()),
+                   static_cast<std::streamsize>(card.jpeg.size()));
         it->second.bgr = cv::imdecode(card.jpeg, cv::IMREAD_COLOR);
         it->second.image = VisionImage(platform::vision::ImageMat::toImage(it->second.bgr));
     }
@@ -99,7 +100,8 @@ double plainTesseract(const std::string& file) {
     if (child < 0) return -1;
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
@@ -111,7 +113,12 @@ void BM_VisionCardJudgement(benchmark::State& state) {
     for (auto _ : state) accepted += judge(p);
     state.counters["accepted"] = benchmark::Counter(accepted, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_VisionCardJudgement)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisionCardJudgement)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_VisionTextRecognition(benchmark::State& state) {
     const auto& p = photo(1);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
-
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace platform::vision {
 
@@ -31,7 +30,8 @@ double score(const CardRectifier::Quad& q, cv::Size image) {
     const double aspect = longSide / shortSide;
     // Perspective shortens one side; allow for it but not for shapes far from a card.
     if (aspect < 1.2 || aspect > 2.1) return 0;
-    if (std::min(top, bottom) < 0.6 * std::max(top, bottom) || std::min(left, right) < 0.6 * std::max(left, right)) {
+    if (std::min(top, bottom) < 0.6 * std::max(top, bottom) ||
+        std::min(left, right) < 0.6 * std::max(left, right)) {
         return 0;
     }
     std::vector<cv::Point2f> poly(q.begin(), q.end());
@@ -51,7 +51,8 @@ CardRectifier::Quad CardRectifier::ordered(const std::array<cv::Point2f, 4>& cor
         return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
     });
     // atan2 order with y downwards is clockwise on screen; start at the smallest x + y.
-    const auto first = std::min_element(q.begin(), q.end(), [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
+    const auto first = std::min_element(q.begin(), q.end(),
+                                        [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
     std::rotate(q.begin(), first, q.end());
     // A card standing on its short side: start from the top right so the long sides come out horizontal.
     if (distance(q[0], q[1]) + distance(q[3], q[2]) < distance(q[0], q[3]) + distance(q[1], q[2])) {
@@ -88,7 +89,8 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
         cv::Mat ground;
         const double otsu = cv::threshold(blueness, ground, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
         if (otsu < 8) cv::threshold(blueness, ground, 8, 255, cv::THRESH_BINARY);
-        cv::morphologyEx(ground, ground, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+        cv::morphologyEx(ground, ground, cv::MORPH_CLOSE,
+                         cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
         cv::morphologyEx(ground, ground, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
         std::vector<std::vector<cv::Point>> areas;
         cv::findContours(ground, areas, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
@@ -111,7 +113,8 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
     std::optional<Quad> best;
     double bestScore = 0;
     for (const auto& contour : outlines) {
-        if (cv::contourArea(contour) < 0.05 * imageArea && cv::arcLength(contour, true) < 0.5 * (small.cols + small.rows)) {
+        if (cv::contourArea(contour) < 0.05 * imageArea &&
+            cv::arcLength(contour, true) < 0.5 * (small.cols + small.rows)) {
             continue;
         }
         std::vector<cv::Point> hull, poly;
@@ -145,7 +148,8 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
 cv::Mat CardRectifier::rectify(const cv::Mat& picture, const Quad& corners, int width) {
     const int height = static_cast<int>(std::lround(width / CARD_ASPECT));
     const std::array<cv::Point2f, 4> target = {cv::Point2f(0, 0), cv::Point2f(float(width), 0),
-                                               cv::Point2f(float(width), float(height)), cv::Point2f(0, float(height))};
+                                               cv::Point2f(float(width), float(height)),
+                                               cv::Point2f(0, float(height))};
     const cv::Mat homography = cv::getPerspectiveTransform(corners.data(), target.data());
     cv::Mat card;
     cv::warpPerspective(picture, card, homography, {width, height}, cv::INTER_CUBIC, cv::BORDER_REPLICATE);

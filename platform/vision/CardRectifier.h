@@ -1,9 +1,8 @@
 #pragma once
 
 #include <array>
-#include <optional>
-
 #include <opencv2/core.hpp>
+#include <optional>
 
 namespace platform::vision {
 

@@ -1,9 +1,9 @@
 #include "platform/vision/DlibFaceLandmarksDetector.h"
 
-#include <algorithm>
-
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms/interpolation.h>
+
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/ImageMat.h"
@@ -46,8 +46,9 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
             if (!model_) model_ = std::make_unique<Model>();
             model_->detector(pixels, detections, 0.0);
         }
-        std::stable_sort(detections.begin(), detections.end(),
-                         [](const auto& a, const auto& b) { return a.detection_confidence > b.detection_confidence; });
+        std::stable_sort(detections.begin(), detections.end(), [](const auto& a, const auto& b) {
+            return a.detection_confidence > b.detection_confidence;
+        });
 
         const double toUpright = 1 / (scale * enlargement);
         const double width = gray.cols, height = gray.rows;

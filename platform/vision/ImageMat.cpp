@@ -29,30 +29,30 @@ cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrienta
     using graphics::ImageOrientation;
     cv::Mat out;
     switch (orientation) {
-    case ImageOrientation::Up:
-        return stored;
-    case ImageOrientation::Down:
-        cv::rotate(stored, out, cv::ROTATE_180);
-        return out;
-    case ImageOrientation::Left:
-        cv::rotate(stored, out, cv::ROTATE_90_COUNTERCLOCKWISE);
-        return out;
-    case ImageOrientation::Right:
-        cv::rotate(stored, out, cv::ROTATE_90_CLOCKWISE);
-        return out;
-    case ImageOrientation::UpMirrored:
-        cv::flip(stored, out, 1);
-        return out;
-    case ImageOrientation::DownMirrored:
-        cv::flip(stored, out, 0);
-        return out;
-    case ImageOrientation::LeftMirrored:
-        cv::transpose(stored, out);
-        return out;
-    case ImageOrientation::RightMirrored:
-        cv::transpose(stored, out);
-        cv::rotate(out, out, cv::ROTATE_180);
-        return out;
+        case ImageOrientation::Up:
+            return stored;
+        case ImageOrientation::Down:
+            cv::rotate(stored, out, cv::ROTATE_180);
+            return out;
+        case ImageOrientation::Left:
+            cv::rotate(stored, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+            return out;
+        case ImageOrientation::Right:
+            cv::rotate(stored, out, cv::ROTATE_90_CLOCKWISE);
+            return out;
+        case ImageOrientation::UpMirrored:
+            cv::flip(stored, out, 1);
+            return out;
+        case ImageOrientation::DownMirrored:
+            cv::flip(stored, out, 0);
+            return out;
+        case ImageOrientation::LeftMirrored:
+            cv::transpose(stored, out);
+            return out;
+        case ImageOrientation::RightMirrored:
+            cv::transpose(stored, out);
+            cv::rotate(out, out, cv::ROTATE_180);
+            return out;
     }
     return stored;
 }
@@ -60,15 +60,15 @@ cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrienta
 graphics::Image ImageMat::toImage(const cv::Mat& mat) {
     cv::Mat rgba;
     switch (mat.channels()) {
-    case 1:
-        cv::cvtColor(mat, rgba, cv::COLOR_GRAY2RGBA);
-        break;
-    case 3:
-        cv::cvtColor(mat, rgba, cv::COLOR_BGR2RGBA);
-        break;
-    default:
-        cv::cvtColor(mat, rgba, cv::COLOR_BGRA2RGBA);
-        break;
+        case 1:
+            cv::cvtColor(mat, rgba, cv::COLOR_GRAY2RGBA);
+            break;
+        case 3:
+            cv::cvtColor(mat, rgba, cv::COLOR_BGR2RGBA);
+            break;
+        default:
+            cv::cvtColor(mat, rgba, cv::COLOR_BGRA2RGBA);
+            break;
     }
     std::vector<std::uint8_t> bytes(rgba.total() * 4);
     for (int y = 0; y < rgba.rows; ++y) {

@@ -6,7 +6,9 @@ namespace platform::vision {
 
 namespace {
 
-FaceLandmarkRegion region(std::vector<graphics::Point> points) { return FaceLandmarkRegion{std::move(points)}; }
+FaceLandmarkRegion region(std::vector<graphics::Point> points) {
+    return FaceLandmarkRegion{std::move(points)};
+}
 
 // Points on an ellipse around (cx, cy), from angle a0 to a1 (radians).
 FaceLandmarkRegion arc(double cx, double cy, double rx, double ry, double a0, double a1, int count) {

@@ -6,7 +6,8 @@ namespace platform::vision {
 
 namespace {
 
-void answer(TextRecognizer::Completion completion, std::optional<Text> text, std::optional<std::string> error) {
+void answer(TextRecognizer::Completion completion, std::optional<Text> text,
+            std::optional<std::string> error) {
     dispatch::RunLoop::main().async(
         [completion = std::move(completion), text = std::move(text), error = std::move(error)]() mutable {
             if (completion) completion(std::move(text), std::move(error));

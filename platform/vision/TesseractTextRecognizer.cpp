@@ -1,13 +1,13 @@
 #include "platform/vision/TesseractTextRecognizer.h"
 
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
-
 #include <opencv2/imgproc.hpp>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -178,14 +178,16 @@ std::shared_ptr<TesseractTextRecognizer::Worker> sharedWorker(const std::string&
 }
 
 TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& worker,
-                                           const TesseractTextRecognizer::Options& options, const VisionImage& image) {
+                                           const TesseractTextRecognizer::Options& options,
+                                           const VisionImage& image) {
     TesseractTextRecognizer::Outcome outcome;
     if (!image.image.hasBitmap()) {
         outcome.error = "The image has no bitmap to recognise.";
         return outcome;
     }
     if (!worker.engine.ready()) {
-        outcome.error = "Text recognition is unavailable: the languages " + options.languages + " cannot be loaded.";
+        outcome.error =
+            "Text recognition is unavailable: the languages " + options.languages + " cannot be loaded.";
         return outcome;
     }
     try {
@@ -235,12 +237,13 @@ TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
 void TesseractTextRecognizer::process(const VisionImage& image, Completion completion) {
     // The pending work keeps the worker and its own copy of the settings, not the recognizer.
-    worker_->queue.async([worker = worker_, options = options_, image, completion = std::move(completion)]() mutable {
+    worker_->queue.async([worker = worker_, options = options_, image,
+                          completion = std::move(completion)]() mutable {
         auto outcome = recognize(*worker, options, image);
-        dispatch::RunLoop::main().async(
-            [completion = std::move(completion), text = std::move(outcome.text), error = std::move(outcome.error)]() mutable {
-                if (completion) completion(std::move(text), std::move(error));
-            });
+        dispatch::RunLoop::main().async([completion = std::move(completion), text = std::move(outcome.text),
+                                         error = std::move(outcome.error)]() mutable {
+            if (completion) completion(std::move(text), std::move(error));
+        });
     });
 }
 

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
-
 #include <opencv2/freetype.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <random>
 
 #ifndef VELMORA_FACES_DIR
 #define VELMORA_FACES_DIR "tests/fixtures/faces"
@@ -69,18 +68,19 @@ const std::vector<Region> REGIONS = {
     {"DI YOGYAKARTA", "KABUPATEN SLEMAN", "SLEMAN", "3404"},
     {"KALIMANTAN TIMUR", "KOTA SAMARINDA", "SAMARINDA", "6472"},
 };
-const std::vector<std::string> GIVEN = {"BUDI", "SITI", "AGUS", "DEWI", "RINA", "ANDI", "PUTRI", "EKO",
-                                        "WAHYU", "NUR", "RATNA", "HENDRA", "YULI", "ARIF", "MEGA"};
-const std::vector<std::string> FAMILY = {"SANTOSO", "RAHAYU", "HIDAYAT", "LESTARI", "SAPUTRA", "WIJAYA",
+const std::vector<std::string> GIVEN = {"BUDI",  "SITI", "AGUS",  "DEWI",   "RINA", "ANDI", "PUTRI", "EKO",
+                                        "WAHYU", "NUR",  "RATNA", "HENDRA", "YULI", "ARIF", "MEGA"};
+const std::vector<std::string> FAMILY = {"SANTOSO",   "RAHAYU",  "HIDAYAT",  "LESTARI",   "SAPUTRA", "WIJAYA",
                                          "KURNIAWAN", "PRATAMA", "SETIAWAN", "HANDAYANI", "NUGROHO"};
-const std::vector<std::string> STREETS = {"JL. MERDEKA", "JL. SUDIRMAN", "JL. MAWAR", "JL. DIPONEGORO",
-                                          "JL. PAHLAWAN", "JL. MELATI", "JL. KENANGA", "JL. CEMPAKA"};
-const std::vector<std::string> VILLAGES = {"SUKAMAJU", "MEKARSARI", "SUKARAME", "CIBEUNYING", "KARANGANYAR",
-                                           "TAMANSARI", "MENTENG", "KEBONSARI", "SIDOMULYO"};
+const std::vector<std::string> STREETS = {"JL. MERDEKA",  "JL. SUDIRMAN", "JL. MAWAR",   "JL. DIPONEGORO",
+                                          "JL. PAHLAWAN", "JL. MELATI",   "JL. KENANGA", "JL. CEMPAKA"};
+const std::vector<std::string> VILLAGES = {"SUKAMAJU",  "MEKARSARI", "SUKARAME",  "CIBEUNYING", "KARANGANYAR",
+                                           "TAMANSARI", "MENTENG",   "KEBONSARI", "SIDOMULYO"};
 const std::vector<std::string> RELIGIONS = {"ISLAM", "KRISTEN", "KATOLIK", "HINDU", "BUDDHA"};
 const std::vector<std::string> MARITAL = {"KAWIN", "BELUM KAWIN", "CERAI HIDUP"};
-const std::vector<std::string> JOBS = {"KARYAWAN SWASTA", "PELAJAR/MAHASISWA", "WIRASWASTA", "PEGAWAI NEGERI SIPIL",
-                                       "MENGURUS RUMAH TANGGA", "PETANI/PEKEBUN", "GURU"};
+const std::vector<std::string> JOBS = {
+    "KARYAWAN SWASTA",       "PELAJAR/MAHASISWA", "WIRASWASTA", "PEGAWAI NEGERI SIPIL",
+    "MENGURUS RUMAH TANGGA", "PETANI/PEKEBUN",    "GURU"};
 
 // A face photo and the portrait crop (3:4) that an identity photo would show of it.
 struct FaceSource {
@@ -100,7 +100,8 @@ struct CardGenerator::Impl {
     std::string problem;
 
     // Draws `text` with its em box's top at `top`; returns the advance width.
-    int text(cv::Mat& img, const std::string& s, int x, int top, int height, bool isBold, cv::Scalar colour) const {
+    int text(cv::Mat& img, const std::string& s, int x, int top, int height, bool isBold,
+             cv::Scalar colour) const {
         auto& font = isBold ? bold : regular;
         font->putText(img, s, cv::Point(x, top), height, colour, -1, cv::LINE_AA, false);
         int baseline = 0;
@@ -147,26 +148,37 @@ bool CardGenerator::ready(std::string* reason) const {
 std::string CardGenerator::defaultFacesDir() { return VELMORA_FACES_DIR; }
 
 const std::vector<Variant>& CardGenerator::allVariants() {
-    static const std::vector<Variant> all = {Variant::Clean,     Variant::Tilted,    Variant::Slanted,
-                                             Variant::Blurred,   Variant::LowQuality, Variant::Dark,
-                                             Variant::Small,     Variant::Realistic, Variant::NoFace,
-                                             Variant::NoLabels,  Variant::NotACard};
+    static const std::vector<Variant> all = {Variant::Clean,    Variant::Tilted,     Variant::Slanted,
+                                             Variant::Blurred,  Variant::LowQuality, Variant::Dark,
+                                             Variant::Small,    Variant::Realistic,  Variant::NoFace,
+                                             Variant::NoLabels, Variant::NotACard};
     return all;
 }
 
 std::string CardGenerator::nameOf(Variant variant) {
     switch (variant) {
-    case Variant::Clean: return "clean";
-    case Variant::Tilted: return "tilted";
-    case Variant::Slanted: return "slanted";
-    case Variant::Blurred: return "blurred";
-    case Variant::LowQuality: return "jpeg30";
-    case Variant::Dark: return "dark";
-    case Variant::Small: return "small";
-    case Variant::Realistic: return "realistic";
-    case Variant::NoFace: return "noface";
-    case Variant::NoLabels: return "nolabels";
-    case Variant::NotACard: return "notcard";
+        case Variant::Clean:
+            return "clean";
+        case Variant::Tilted:
+            return "tilted";
+        case Variant::Slanted:
+            return "slanted";
+        case Variant::Blurred:
+            return "blurred";
+        case Variant::LowQuality:
+            return "jpeg30";
+        case Variant::Dark:
+            return "dark";
+        case Variant::Small:
+            return "small";
+        case Variant::Realistic:
+            return "realistic";
+        case Variant::NoFace:
+            return "noface";
+        case Variant::NoLabels:
+            return "nolabels";
+        case Variant::NotACard:
+            return "notcard";
     }
     return "clean";
 }
@@ -261,8 +273,8 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
         text(img, rows[i].value, valueX, top, height, false, ink);
         if (i == 2) {
             if (labels) text(img, "Gol. Darah", 880, top, height, false, ink);
-            text(img, labels ? ": " + rng.pick(std::vector<std::string>{"A", "B", "O", "AB", "-"}) : "O", 1140, top,
-                 height, false, ink);
+            text(img, labels ? ": " + rng.pick(std::vector<std::string>{"A", "B", "O", "AB", "-"}) : "O",
+                 1140, top, height, false, ink);
         }
     }
 
@@ -287,7 +299,8 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
     // Place and date of issue under the photo, and the holder's signature, in dark blue.
     const cv::Scalar blueInk = rgb(45, 67, 123);
     char issued[32];
-    std::snprintf(issued, sizeof issued, "%02d-%02d-%d", rng.integer(1, 28), rng.integer(1, 12), rng.integer(2012, 2022));
+    std::snprintf(issued, sizeof issued, "%02d-%02d-%d", rng.integer(1, 28), rng.integer(1, 12),
+                  rng.integer(2012, 2022));
     text(img, region.city, box.x + (box.width - width(region.city, 30, false)) / 2, 760, 30, false, ink);
     text(img, issued, box.x + (box.width - width(issued, 30, false)) / 2, 796, 30, false, ink);
     std::vector<cv::Point> signature;
@@ -302,7 +315,7 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
 }
 
 cv::Mat CardGenerator::Impl::desk(Rng& rng) const {
-    static const std::vector<cv::Vec3d> woods = {{70, 110, 150}, {40, 60, 95}, {125, 120, 120},
+    static const std::vector<cv::Vec3d> woods = {{70, 110, 150},  {40, 60, 95}, {125, 120, 120},
                                                  {180, 192, 200}, {75, 95, 65}, {60, 85, 130}};
     const cv::Vec3d base = rng.pick(woods);
     const double period = rng.uniform(18, 45), wobble = rng.uniform(60, 200), phase = rng.uniform(0, 6.28);
@@ -311,7 +324,8 @@ cv::Mat CardGenerator::Impl::desk(Rng& rng) const {
     for (int y = 0; y < noise.rows; ++y) {
         for (int x = 0; x < noise.cols; ++x) noise.at<float>(y, x) = static_cast<float>(rng.gaussian());
     }
-    cv::resize(noise, noise, {CardGenerator::FRAME_WIDTH, CardGenerator::FRAME_HEIGHT}, 0, 0, cv::INTER_CUBIC);
+    cv::resize(noise, noise, {CardGenerator::FRAME_WIDTH, CardGenerator::FRAME_HEIGHT}, 0, 0,
+               cv::INTER_CUBIC);
     cv::Mat frame(CardGenerator::FRAME_HEIGHT, CardGenerator::FRAME_WIDTH, CV_8UC3);
     for (int y = 0; y < frame.rows; ++y) {
         auto* row = frame.ptr<cv::Vec3b>(y);
@@ -330,13 +344,16 @@ cv::Mat CardGenerator::Impl::desk(Rng& rng) const {
 // A sheet of paper and a pen at the frame's edge; with text for the photo that shows no card.
 void CardGenerator::Impl::paper(cv::Mat& frame, Rng& rng, bool withText) const {
     const double angle = rng.uniform(-25, 25);
-    const double x = withText ? rng.uniform(350, 850) : rng.chance(0.5) ? rng.uniform(-100, 250) : rng.uniform(950, 1300);
-    const cv::Point2f centre(static_cast<float>(x), static_cast<float>(withText ? rng.uniform(600, 1000) : rng.uniform(-100, 300)));
+    const double x = withText          ? rng.uniform(350, 850)
+                     : rng.chance(0.5) ? rng.uniform(-100, 250)
+                                       : rng.uniform(950, 1300);
+    const cv::Point2f centre(static_cast<float>(x),
+                             static_cast<float>(withText ? rng.uniform(600, 1000) : rng.uniform(-100, 300)));
     cv::Mat sheet(700, 520, CV_8UC3, rgb(246, 244, 238));
     if (withText) {
         static const std::vector<std::string> lines = {"DAFTAR BELANJA", "Beras 5 kg", "Minyak goreng",
-                                                       "Telur 1 kg", "Gula pasir", "Sabun cuci",
-                                                       "Kopi bubuk", "Teh celup"};
+                                                       "Telur 1 kg",     "Gula pasir", "Sabun cuci",
+                                                       "Kopi bubuk",     "Teh celup"};
         for (std::size_t i = 0; i < lines.size(); ++i) {
             text(sheet, lines[i], 40, 40 + static_cast<int>(i) * 70, 40, i == 0, rgb(30, 30, 60));
         }
@@ -383,37 +400,54 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
     // Each variant and seed has its own stream, so that no two photos are alike.
     Rng rng(seed * 16 + static_cast<std::uint32_t>(variant));
     cv::Mat frame = impl_->desk(rng);
-    if (rng.chance(0.5) || variant == Variant::NotACard) impl_->paper(frame, rng, variant == Variant::NotACard);
+    if (rng.chance(0.5) || variant == Variant::NotACard)
+        impl_->paper(frame, rng, variant == Variant::NotACard);
 
     // How the card lies and how the camera sees it.
     double widthFraction = rng.uniform(0.8, 0.9), tilt = rng.uniform(-1.0, 1.0), slant = 0, slantSide = 0;
     double blur = 0.5, brightness = rng.uniform(0.95, 1.05), noise = 2.0;
     int quality = 92;
     switch (variant) {
-    case Variant::Tilted: tilt = rng.sign() * rng.uniform(3, 6); break;
-    case Variant::Slanted: slant = rng.uniform(0.07, 0.11); slantSide = rng.uniform(-0.04, 0.04); break;
-    case Variant::Blurred: blur = rng.uniform(1.8, 2.2); break;
-    case Variant::LowQuality: quality = 30; break;
-    case Variant::Dark: brightness = rng.uniform(0.5, 0.6); noise = 4.0; break;
-    case Variant::Small: widthFraction = rng.uniform(0.48, 0.55); break;
-    case Variant::Realistic:
-    case Variant::NoFace:
-    case Variant::NoLabels:
-        widthFraction = rng.uniform(0.7, 0.92);
-        tilt = rng.uniform(-6, 6);
-        slant = rng.uniform(0, 0.05);
-        slantSide = rng.uniform(-0.03, 0.03);
-        blur = rng.uniform(0.6, 1.4);
-        brightness = rng.uniform(0.75, 1.05);
-        quality = rng.integer(35, 90);
-        break;
-    default: break;
+        case Variant::Tilted:
+            tilt = rng.sign() * rng.uniform(3, 6);
+            break;
+        case Variant::Slanted:
+            slant = rng.uniform(0.07, 0.11);
+            slantSide = rng.uniform(-0.04, 0.04);
+            break;
+        case Variant::Blurred:
+            blur = rng.uniform(1.8, 2.2);
+            break;
+        case Variant::LowQuality:
+            quality = 30;
+            break;
+        case Variant::Dark:
+            brightness = rng.uniform(0.5, 0.6);
+            noise = 4.0;
+            break;
+        case Variant::Small:
+            widthFraction = rng.uniform(0.48, 0.55);
+            break;
+        case Variant::Realistic:
+        case Variant::NoFace:
+        case Variant::NoLabels:
+            widthFraction = rng.uniform(0.7, 0.92);
+            tilt = rng.uniform(-6, 6);
+            slant = rng.uniform(0, 0.05);
+            slantSide = rng.uniform(-0.03, 0.03);
+            blur = rng.uniform(0.6, 1.4);
+            brightness = rng.uniform(0.75, 1.05);
+            quality = rng.integer(35, 90);
+            break;
+        default:
+            break;
     }
 
     if (photo.showsCard) {
         cv::Mat card = renderCard(variant, seed);
         const double w = FRAME_WIDTH * widthFraction, h = w * CARD_H / CARD_W;
-        const cv::Point2d centre(FRAME_WIDTH / 2.0 + rng.uniform(-40, 40), FRAME_HEIGHT / 2.0 + rng.uniform(-60, 60));
+        const cv::Point2d centre(FRAME_WIDTH / 2.0 + rng.uniform(-40, 40),
+                                 FRAME_HEIGHT / 2.0 + rng.uniform(-60, 60));
         // Corners of the upright card, then the slant (the far edge shorter), then the tilt.
         std::array<cv::Point2d, 4> corners = {cv::Point2d(-w / 2, -h / 2), cv::Point2d(w / 2, -h / 2),
                                               cv::Point2d(w / 2, h / 2), cv::Point2d(-w / 2, h / 2)};
@@ -431,8 +465,9 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
         photo.cardCorners = dst;
         const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
         const cv::Rect area = portraitOnCard();
-        std::vector<cv::Point2f> areaCorners = {cv::Point2f(area.tl()), cv::Point2f(float(area.br().x), float(area.y)),
-                                                cv::Point2f(area.br()), cv::Point2f(float(area.x), float(area.br().y))};
+        std::vector<cv::Point2f> areaCorners = {
+            cv::Point2f(area.tl()), cv::Point2f(float(area.br().x), float(area.y)), cv::Point2f(area.br()),
+            cv::Point2f(float(area.x), float(area.br().y))};
         cv::perspectiveTransform(areaCorners, areaCorners, homography);
         photo.portraitArea = cv::boundingRect(areaCorners);
 
@@ -440,8 +475,9 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
         cv::rectangle(mask, cv::Rect(0, 0, CARD_W, CARD_H), cv::Scalar(255), cv::FILLED);
         // Rounded corners of 3 mm.
         const int r = 60;
-        for (const cv::Point corner : {cv::Point(0, 0), cv::Point(CARD_W - 2 * r, 0),
-                                       cv::Point(CARD_W - 2 * r, CARD_H - 2 * r), cv::Point(0, CARD_H - 2 * r)}) {
+        for (const cv::Point corner :
+             {cv::Point(0, 0), cv::Point(CARD_W - 2 * r, 0), cv::Point(CARD_W - 2 * r, CARD_H - 2 * r),
+              cv::Point(0, CARD_H - 2 * r)}) {
             cv::Mat patch = mask(cv::Rect(corner, cv::Size(2 * r, 2 * r)));
             cv::Mat round(2 * r, 2 * r, CV_8U, cv::Scalar(0));
             cv::circle(round, {r, r}, r, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
@@ -456,7 +492,8 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
         cv::Mat shadow;
         cv::GaussianBlur(warpedMask, shadow, {0, 0}, 14);
         cv::Mat shifted = cv::Mat::zeros(shadow.size(), shadow.type());
-        shadow(cv::Rect(0, 0, shadow.cols - 10, shadow.rows - 14)).copyTo(shifted(cv::Rect(10, 14, shadow.cols - 10, shadow.rows - 14)));
+        shadow(cv::Rect(0, 0, shadow.cols - 10, shadow.rows - 14))
+            .copyTo(shifted(cv::Rect(10, 14, shadow.cols - 10, shadow.rows - 14)));
         for (int y = 0; y < frame.rows; ++y) {
             auto* f = frame.ptr<cv::Vec3b>(y);
             const auto* cardRow = warpedCard.ptr<cv::Vec3b>(y);
@@ -465,7 +502,8 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
             for (int x = 0; x < frame.cols; ++x) {
                 const double darken = 1 - 0.45 * sh[x] / 255.0, alpha = m[x] / 255.0;
                 for (int ch = 0; ch < 3; ++ch) {
-                    f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * darken * (1 - alpha) + cardRow[x][ch] * alpha);
+                    f[x][ch] =
+                        cv::saturate_cast<uchar>(f[x][ch] * darken * (1 - alpha) + cardRow[x][ch] * alpha);
                 }
             }
         }
@@ -485,7 +523,8 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
         const double ry = (y - frame.rows / 2.0) / frame.rows;
         for (int x = 0; x < frame.cols; ++x) {
             const double rx = (x - frame.cols / 2.0) / frame.cols;
-            const double light = brightness * (1 + gx * rx * 2 + gy * ry * 2) * (1 - 0.25 * (rx * rx + ry * ry));
+            const double light =
+                brightness * (1 + gx * rx * 2 + gy * ry * 2) * (1 - 0.25 * (rx * rx + ry * ry));
             for (int ch = 0; ch < 3; ++ch) f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * light + n[x]);
         }
     }

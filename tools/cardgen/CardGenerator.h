@@ -2,39 +2,38 @@
 
 #include <cstdint>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <opencv2/core.hpp>
 
 namespace velmora::cardgen {
 
 // Kinds of photo the generator makes. The first seven show a proper card (good photos); the last
 // three show what the card screen must refuse.
 enum class Variant {
-    Clean,      // card flat and straight, sharp, well lit
-    Tilted,     // turned by 3 to 6 degrees
-    Slanted,    // seen at a slant (perspective)
-    Blurred,    // out of focus
-    LowQuality, // JPEG quality 30
-    Dark,       // under-exposed
-    Small,      // card about half the frame's width
-    Realistic,  // a mix drawn at random: tilt up to 6 degrees, slight blur, JPEG 35 to 90...
-    NoFace,     // the photo area holds no face
-    NoLabels,   // field values without their labels
-    NotACard,   // a desk with other things on it
+    Clean,       // card flat and straight, sharp, well lit
+    Tilted,      // turned by 3 to 6 degrees
+    Slanted,     // seen at a slant (perspective)
+    Blurred,     // out of focus
+    LowQuality,  // JPEG quality 30
+    Dark,        // under-exposed
+    Small,       // card about half the frame's width
+    Realistic,   // a mix drawn at random: tilt up to 6 degrees, slight blur, JPEG 35 to 90...
+    NoFace,      // the photo area holds no face
+    NoLabels,    // field values without their labels
+    NotACard,    // a desk with other things on it
 };
 
 struct CardPhoto {
     Variant variant = Variant::Clean;
     std::uint32_t seed = 0;
-    std::string name;               // e.g. "tilted-7"
-    std::vector<std::uint8_t> jpeg; // the photo as the camera would hand it over
-    cv::Size size;                  // of the frame, in pixels
+    std::string name;                // e.g. "tilted-7"
+    std::vector<std::uint8_t> jpeg;  // the photo as the camera would hand it over
+    cv::Size size;                   // of the frame, in pixels
     bool showsCard = false, showsFace = false, showsLabels = false;
-    std::vector<cv::Point2f> cardCorners; // in the frame: top left, top right, bottom right, bottom left
-    cv::Rect portraitArea;                // the card's photo area in the frame (bounding box)
+    std::vector<cv::Point2f> cardCorners;  // in the frame: top left, top right, bottom right, bottom left
+    cv::Rect portraitArea;                 // the card's photo area in the frame (bounding box)
 };
 
 // Makes e-KTP-like photos: a portrait camera frame with the card lying on a desk, the card laid out

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-
 #include <opencv2/imgproc.hpp>
 
 namespace velmora::cardgen {
@@ -61,7 +60,8 @@ CardJudge::Findings CardJudge::findingsOf(const platform::vision::Text& text, bo
 bool CardJudge::passesRule(const std::string& serviceLevel, const Findings& f) {
     if (f.empty()) return false;
     const bool nik = !f.nik.empty(), bh = !f.berlakuHingga.empty();
-    if (serviceLevel == "62011") return (nik && bh) || !f.berlaku.empty() || !f.hingga.empty() || (nik && f.face);
+    if (serviceLevel == "62011")
+        return (nik && bh) || !f.berlaku.empty() || !f.hingga.empty() || (nik && f.face);
     if (serviceLevel == "62012") return nik && bh && f.face;
     return false;
 }
@@ -81,13 +81,14 @@ cv::Mat CardJudge::band(const cv::Mat& photoBgr, double previewWidth) {
 }
 
 bool CardJudge::isColored(const cv::Mat& bandBgr) {
-    static const int inks[5][3] = {{0xff, 0x00, 0x00}, {0xb3, 0x29, 0x28}, {0xd0, 0x1b, 0x2b},
-                                   {0x00, 0x00, 0xff}, {0x2d, 0x43, 0x7b}};
+    static const int inks[5][3] = {
+        {0xff, 0x00, 0x00}, {0xb3, 0x29, 0x28}, {0xd0, 0x1b, 0x2b}, {0x00, 0x00, 0xff}, {0x2d, 0x43, 0x7b}};
     for (int y = 0; y < bandBgr.rows; ++y) {
         const auto* row = bandBgr.ptr<cv::Vec3b>(y);
         for (int x = 0; x < bandBgr.cols; ++x) {
             for (const auto& ink : inks) {
-                const int d = std::abs(row[x][2] - ink[0]) + std::abs(row[x][1] - ink[1]) + std::abs(row[x][0] - ink[2]);
+                const int d = std::abs(row[x][2] - ink[0]) + std::abs(row[x][1] - ink[1]) +
+                              std::abs(row[x][0] - ink[2]);
                 if (d < 100) return true;
             }
         }

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <opencv2/imgcodecs.hpp>
+#include <string>
 
 #include "tools/cardgen/CardGenerator.h"
 
@@ -28,7 +27,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--flat") {
             flat = true;
         } else {
-            std::fprintf(stderr, "usage: cardgen [--out DIR] [--variant NAME|all] [--seeds FIRST-LAST] [--flat]\n");
+            std::fprintf(stderr,
+                         "usage: cardgen [--out DIR] [--variant NAME|all] [--seeds FIRST-LAST] [--flat]\n");
             return 2;
         }
     }
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
             }
             const auto photo = generator.generate(v, seed);
             std::ofstream(stem + ".jpg", std::ios::binary)
-                .write(reinterpret_cast<const char*>(photo.jpeg.data()), static_cast<std::streamsize>(photo.jpeg.size()));
+                .write(reinterpret_cast<const char*>(photo.jpeg.data()),
+                       static_cast<std::streamsize>(photo.jpeg.size()));
             std::printf("%s.jpg\n", stem.c_str());
         }
     }

@@ -22,10 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/ImageMat.h"
@@ -76,12 +75,15 @@ double timeTesseractCli(const std::string& file) {
     if (child < 0) return -1;
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 struct Tally {
-    int photos = 0, accepted62011 = 0, accepted62012 = 0, nik = 0, bh = 0, face = 0, colored = 0, cardFound = 0;
+    int photos = 0, accepted62011 = 0, accepted62012 = 0, nik = 0, bh = 0, face = 0, colored = 0,
+        cardFound = 0;
     double seconds = 0, wall = 0, faceSeconds = 0, baseline = 0;
     int baselineRuns = 0;
 };
@@ -152,8 +154,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const std::string photoDir = saveDir.empty() ? std::filesystem::temp_directory_path().string() + "/cardmeasure-" +
-                                                       std::to_string(getpid())
+    const std::string photoDir = saveDir.empty() ? std::filesystem::temp_directory_path().string() +
+                                                       "/cardmeasure-" + std::to_string(getpid())
                                                  : saveDir;
     std::filesystem::create_directories(photoDir);
 
@@ -167,13 +169,14 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Tally> byKind;
     Tally good, all;
-    std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s\n", "photo", "card", "NIK", "BH", "face", "ink", "62011",
-                "62012", "seconds", "cli");
+    std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s\n", "photo", "card", "NIK", "BH", "face", "ink",
+                "62011", "62012", "seconds", "cli");
     for (const auto& [variant, seed] : set) {
         const auto photo = generator.generate(variant, seed);
         const std::string file = photoDir + "/" + photo.name + ".jpg";
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(photo.jpeg.data()), static_cast<std::streamsize>(photo.jpeg.size()));
+            .write(reinterpret_cast<const char*>(photo.jpeg.data()),
+                   static_cast<std::streamsize>(photo.jpeg.size()));
         const cv::Mat bgr = cv::imdecode(photo.jpeg, cv::IMREAD_COLOR);
         const VisionImage image(platform::vision::ImageMat::toImage(bgr));
 
@@ -193,7 +196,8 @@ int main(int argc, char** argv) {
         const bool ok12 = !outcome.error && CardJudge::passesRule("62012", findings) && colored;
         const double cli = baseline ? timeTesseractCli(file) : 0;
 
-        for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all, CardGenerator::isGood(variant) ? &good : nullptr}) {
+        for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all,
+                         CardGenerator::isGood(variant) ? &good : nullptr}) {
             if (!t) continue;
             ++t->photos;
             t->accepted62011 += ok11;
@@ -211,15 +215,17 @@ int main(int argc, char** argv) {
                 ++t->baselineRuns;
             }
         }
-        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f%s\n", photo.name.c_str(), outcome.cardFound ? "yes" : "-",
-                    findings.nik.empty() ? "-" : "yes", findings.berlakuHingga.empty() ? "-" : "yes",
-                    findings.face ? "yes" : "-", colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref",
-                    seconds, cli, outcome.secondPass ? "  (2nd pass)" : "");
+        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f%s\n", photo.name.c_str(),
+                    outcome.cardFound ? "yes" : "-", findings.nik.empty() ? "-" : "yes",
+                    findings.berlakuHingga.empty() ? "-" : "yes", findings.face ? "yes" : "-",
+                    colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref", seconds, cli,
+                    outcome.secondPass ? "  (2nd pass)" : "");
         if (verbose) {
             std::printf("    face %.3f s", faceSeconds);
             for (const auto& o : faceResult.observations) {
-                std::printf("  [%.3f %.3f %.3f %.3f score %.2f]", o.boundingBox.origin.x, o.boundingBox.origin.y,
-                            o.boundingBox.size.width, o.boundingBox.size.height, o.confidence);
+                std::printf("  [%.3f %.3f %.3f %.3f score %.2f]", o.boundingBox.origin.x,
+                            o.boundingBox.origin.y, o.boundingBox.size.width, o.boundingBox.size.height,
+                            o.confidence);
             }
             std::printf("\n");
         }
@@ -234,24 +240,27 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::printf("\n%-10s %6s %6s %6s %5s %5s %5s %5s %9s %9s %9s %9s\n", "kind", "photos", "62011", "62012", "NIK", "BH",
-                "face", "ink", "s/photo", "wall s", "face s", "cli s");
+    std::printf("\n%-10s %6s %6s %6s %5s %5s %5s %5s %9s %9s %9s %9s\n", "kind", "photos", "62011", "62012",
+                "NIK", "BH", "face", "ink", "s/photo", "wall s", "face s", "cli s");
     auto row = [](const std::string& name, const Tally& t) {
         std::printf("%-10s %6d %6d %6d %5d %5d %5d %5d %9.3f %9.3f %9.3f %9.3f\n", name.c_str(), t.photos,
-                    t.accepted62011, t.accepted62012, t.nik, t.bh, t.face, t.colored, t.photos ? t.seconds / t.photos : 0.0,
-                    t.photos ? t.wall / t.photos : 0.0, t.photos ? t.faceSeconds / t.photos : 0.0,
+                    t.accepted62011, t.accepted62012, t.nik, t.bh, t.face, t.colored,
+                    t.photos ? t.seconds / t.photos : 0.0, t.photos ? t.wall / t.photos : 0.0,
+                    t.photos ? t.faceSeconds / t.photos : 0.0,
                     t.baselineRuns ? t.baseline / t.baselineRuns : 0.0);
     };
-    for (Variant v : CardGenerator::allVariants()) row(CardGenerator::nameOf(v), byKind[CardGenerator::nameOf(v)]);
+    for (Variant v : CardGenerator::allVariants())
+        row(CardGenerator::nameOf(v), byKind[CardGenerator::nameOf(v)]);
     row("GOOD", good);
     row("ALL", all);
     if (good.photos) {
-        std::printf("\ngood cards accepted: 62011 %.1f %%, 62012 %.1f %%\n", 100.0 * good.accepted62011 / good.photos,
-                    100.0 * good.accepted62012 / good.photos);
+        std::printf("\ngood cards accepted: 62011 %.1f %%, 62012 %.1f %%\n",
+                    100.0 * good.accepted62011 / good.photos, 100.0 * good.accepted62012 / good.photos);
     }
     for (const auto& [name, t] : {std::pair<std::string, Tally>{"good cards", good}, {"all photos", all}}) {
         if (t.baselineRuns == t.photos && t.photos) {
-            std::printf("%s: judgement / plain tesseract run, processor time: %.2f\n", name.c_str(), t.seconds / t.baseline);
+            std::printf("%s: judgement / plain tesseract run, processor time: %.2f\n", name.c_str(),
+                        t.seconds / t.baseline);
         }
     }
     if (saveDir.empty()) std::filesystem::remove_all(photoDir);

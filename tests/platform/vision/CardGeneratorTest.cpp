@@ -1,10 +1,9 @@
-#include "tools/cardgen/CardGenerator.h"
+#include <gtest/gtest.h>
 
 #include <set>
 
-#include <gtest/gtest.h>
-
 #include "VisionFixtures.h"
+#include "tools/cardgen/CardGenerator.h"
 
 namespace {
 

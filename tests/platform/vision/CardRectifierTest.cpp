@@ -1,10 +1,9 @@
-#include "platform/vision/CardRectifier.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 
-#include <gtest/gtest.h>
-
 #include "VisionFixtures.h"
+#include "platform/vision/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
 
 namespace {
@@ -18,11 +17,14 @@ TEST(CardRectifier, FindsTheCardsCornersInGeneratedPhotos) {
     for (Variant v : {Variant::Clean, Variant::Tilted, Variant::Slanted, Variant::Small, Variant::Dark}) {
         const auto& photo = velmora::testing::cardPhoto(v, 2);
         SCOPED_TRACE(photo.name);
-        const auto quad = CardRectifier::findCard(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(v, 2))));
+        const auto quad =
+            CardRectifier::findCard(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(v, 2))));
         ASSERT_TRUE(quad);
         for (int i = 0; i < 4; ++i) {
             // Within 2 % of the frame's width; the rounded corners are cut off a little.
-            EXPECT_LT(std::hypot((*quad)[i].x - photo.cardCorners[i].x, (*quad)[i].y - photo.cardCorners[i].y), 24.0)
+            EXPECT_LT(
+                std::hypot((*quad)[i].x - photo.cardCorners[i].x, (*quad)[i].y - photo.cardCorners[i].y),
+                24.0)
                 << "corner " << i << " at " << (*quad)[i] << ", card's at " << photo.cardCorners[i];
         }
     }
@@ -35,14 +37,14 @@ TEST(CardRectifier, FindsNoCardInAPlainPicture) {
 
 TEST(CardRectifier, OrdersCornersWithTheLongSidesHorizontal) {
     // A card standing upright: its long sides vertical.
-    const auto q = CardRectifier::ordered({cv::Point2f(100, 0), cv::Point2f(100, 158), cv::Point2f(0, 158),
-                                           cv::Point2f(0, 0)});
+    const auto q = CardRectifier::ordered(
+        {cv::Point2f(100, 0), cv::Point2f(100, 158), cv::Point2f(0, 158), cv::Point2f(0, 0)});
     const double top = std::hypot(q[1].x - q[0].x, q[1].y - q[0].y);
     const double left = std::hypot(q[3].x - q[0].x, q[3].y - q[0].y);
     EXPECT_GT(top, left);
     // Flat cards keep their natural order.
-    const auto flat = CardRectifier::ordered({cv::Point2f(158, 100), cv::Point2f(0, 0), cv::Point2f(0, 100),
-                                              cv::Point2f(158, 0)});
+    const auto flat = CardRectifier::ordered(
+        {cv::Point2f(158, 100), cv::Point2f(0, 0), cv::Point2f(0, 100), cv::Point2f(158, 0)});
     EXPECT_EQ(flat[0], cv::Point2f(0, 0));
     EXPECT_EQ(flat[1], cv::Point2f(158, 0));
     EXPECT_EQ(flat[2], cv::Point2f(158, 100));

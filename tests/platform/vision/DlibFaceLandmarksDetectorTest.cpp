@@ -1,9 +1,9 @@
-#include "platform/vision/DlibFaceLandmarksDetector.h"
-
 #include <gtest/gtest.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "VisionFixtures.h"
+#include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/ImageMat.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/vision/ImageMat.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/vision/ImageMat.h"
 
 namespace {
 
@@ -26,10 +26,14 @@ struct Case {
 
 TEST(ImageMat, TurnsThePictureUprightByItsOrientation) {
     const Case cases[] = {
-        {ImageOrientation::Up, 3, 0, 2},           {ImageOrientation::Down, 3, 12, 10},
-        {ImageOrientation::Left, 2, 2, 12},        {ImageOrientation::Right, 2, 10, 0},
-        {ImageOrientation::UpMirrored, 3, 2, 0},   {ImageOrientation::DownMirrored, 3, 10, 12},
-        {ImageOrientation::LeftMirrored, 2, 0, 10}, {ImageOrientation::RightMirrored, 2, 12, 2},
+        {ImageOrientation::Up, 3, 0, 2},
+        {ImageOrientation::Down, 3, 12, 10},
+        {ImageOrientation::Left, 2, 2, 12},
+        {ImageOrientation::Right, 2, 10, 0},
+        {ImageOrientation::UpMirrored, 3, 2, 0},
+        {ImageOrientation::DownMirrored, 3, 10, 12},
+        {ImageOrientation::LeftMirrored, 2, 0, 10},
+        {ImageOrientation::RightMirrored, 2, 12, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.orientation));

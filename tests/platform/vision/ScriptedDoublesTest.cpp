@@ -27,9 +27,10 @@ struct Answer {
 class ScriptedTextRecognizerTest : public velmora::testing::Sandbox {
 protected:
     void ask(const VisionImage& image = VisionImage(Image::filled(4, 4, 0, 0, 0))) {
-        recognizer.process(image, [answers = answers](std::optional<Text> text, std::optional<std::string> error) {
-            answers->push_back({RunLoop::main().isCurrent(), std::move(text), std::move(error)});
-        });
+        recognizer.process(
+            image, [answers = answers](std::optional<Text> text, std::optional<std::string> error) {
+                answers->push_back({RunLoop::main().isCurrent(), std::move(text), std::move(error)});
+            });
     }
     std::vector<std::string> linesOf(const Answer& answer) const {
         std::vector<std::string> lines;
@@ -56,7 +57,8 @@ TEST_F(ScriptedTextRecognizerTest, AnswersTheSetLinesLaterOnTheMainQueue) {
     EXPECT_FALSE(answer.error);
     ASSERT_TRUE(answer.text);
     EXPECT_EQ(answer.text->blocks.size(), 3u);
-    EXPECT_THAT(linesOf(answer), ElementsAre("PROVINSI JAWA BARAT", "NIK", ": 3204000000000001", "Berlaku Hingga"));
+    EXPECT_THAT(linesOf(answer),
+                ElementsAre("PROVINSI JAWA BARAT", "NIK", ": 3204000000000001", "Berlaku Hingga"));
     EXPECT_EQ(recognizer.processCount(), 1u);
     ASSERT_TRUE(recognizer.lastImage());
     EXPECT_EQ(recognizer.lastImage()->orientation, ImageOrientation::Right);
@@ -141,8 +143,9 @@ TEST(ScriptedFaceLandmarksDetector, AnswersTheSetFacesAtOnceAndRecordsTheRequest
 
 TEST(ScriptedFaceLandmarksDetector, SampleLandmarksHaveEveryRegionNormalisedToTheFace) {
     const auto l = ScriptedFaceLandmarksDetector::sampleLandmarks();
-    for (const auto* region : {&l.faceContour, &l.outerLips, &l.innerLips, &l.leftEye, &l.rightEye, &l.leftPupil,
-                               &l.rightPupil, &l.leftEyebrow, &l.rightEyebrow, &l.nose, &l.noseCrest, &l.medianLine}) {
+    for (const auto* region :
+         {&l.faceContour, &l.outerLips, &l.innerLips, &l.leftEye, &l.rightEye, &l.leftPupil, &l.rightPupil,
+          &l.leftEyebrow, &l.rightEyebrow, &l.nose, &l.noseCrest, &l.medianLine}) {
         ASSERT_TRUE(*region);
         EXPECT_GT((*region)->pointCount(), 0u);
         for (const auto& p : (*region)->normalizedPoints) {

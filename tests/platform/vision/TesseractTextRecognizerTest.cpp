@@ -1,12 +1,11 @@
-#include "platform/vision/TesseractTextRecognizer.h"
-
-#include <memory>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "VisionFixtures.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/vision/TesseractTextRecognizer.h"
 
 namespace {
 
@@ -63,7 +62,8 @@ protected:
 };
 
 TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValues) {
-    const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
+    const auto report =
+        start(*recognizer, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
     EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
 
     ASSERT_TRUE(waitFor(report));
