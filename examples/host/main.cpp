@@ -1,8 +1,12 @@
 // velmora-host: the sample host program. It loads a request file, starts a verification and prints
-// one JSON line for each callback the library fires.
+// one JSON line for each callback the library fires and for each alert a screen shows.
 //
 //   velmora-host [--user ACTIONS] [--back-camera SOURCE] [--front-camera SOURCE]
 //                [--timeout SECONDS] REQUEST.json
+//
+// ACTIONS: comma-separated, done in order on what the library shows: back (the screen's back
+// button), ok (the "ok" button of the alert on show), shutter, torch, selfie, send. Without
+// --user nobody taps anything and the verification takes its own course.
 //
 // Exit status: 0 on complete; 1 on interrupt, cancel or time-out; 2 on a bad command line or an
 // unreadable or malformed request.
@@ -18,8 +22,12 @@
 #include <nlohmann/json.hpp>
 
 #include "HostRequest.h"
+#include "UserScript.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "velmora/VLMR.h"
 
 namespace {
@@ -27,7 +35,7 @@ namespace {
 using nlohmann::json;
 
 struct Options {
-    std::string user;
+    std::optional<std::string> user;
     std::string backCamera;
     std::string frontCamera;
     double timeout = 120.0;
@@ -57,7 +65,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             return true;
         };
         if (arg == "--user") {
-            if (!value(options.user)) return std::nullopt;
+            std::string actions;
+            if (!value(actions)) return std::nullopt;
+            options.user = actions;
         } else if (arg == "--back-camera") {
             if (!value(options.backCamera)) return std::nullopt;
         } else if (arg == "--front-camera") {
@@ -97,16 +107,6 @@ void printLine(const Line& line) {
     std::cout << line.dump(-1, ' ', false, Line::error_handler_t::replace) << std::endl;
 }
 
-// The screens are not part of this build yet; the products that need one cannot run here.
-bool needsScreen(const velmora::VLMRConfig& config) {
-    const std::string product = config.product.value_or("");
-    const std::string level = config.serviceLevel.value_or("");
-    if (product == "00") return level == "62000" || level == "62001";
-    if (product == "01") return level == "62010" || level == "62011" || level == "62012";
-    if (product == "02") return level == "62020";
-    return product == "06";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,17 +114,29 @@ int main(int argc, char** argv) {
     auto options = parseOptions(argc, argv, error);
     if (!options) return fail(error + "\n" + kUsage);
 
+    auto printText = [](const std::string& line) { std::cout << line << std::endl; };
+    auto note = [](const std::string& text) { std::cerr << "velmora-host: " << text << "\n"; };
+    std::shared_ptr<host::UserScript> script;
+    if (options->user) {
+        script = host::UserScript::parse(*options->user, printText, note, error);
+        if (!script) return fail(error);
+    } else {
+        // Nobody taps anything, but the alerts a screen shows are still printed.
+        script = std::make_shared<host::UserScript>(std::deque<std::string>{}, printText, note);
+    }
+
     auto loaded = host::loadRequest(options->requestPath);
     if (!loaded.request) return fail(loaded.error);
 
     platform::foundation::Bundle::main().setInfoDictionary(
         json{{"CFBundleName", "velmora-host"}, {"CFBundleVersion", "1"}});
 
-    if (needsScreen(*loaded.request->vlmrConfig)) {
-        std::cerr << "velmora-host: no screen is available yet for product "
-                  << loaded.request->vlmrConfig->product.value_or("") << "\n";
-        return 1;
-    }
+    script->observe();
+
+    // The library presents its screens on the root controller of the application's last window.
+    auto window = std::make_shared<platform::ui::Window>();
+    window->setRootViewController(std::make_shared<platform::ui::ViewController>());
+    window->makeKeyAndVisible();
 
     std::optional<int> exitStatus;
     auto report = [&](const char* name, int status) {

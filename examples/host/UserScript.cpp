@@ -1,0 +1,169 @@
+#include "UserScript.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace host {
+
+namespace {
+
+using platform::ui::AlertController;
+using platform::ui::NavigationController;
+using platform::ui::ViewController;
+
+// How often a waiting script looks whether a transition has ended.
+constexpr double POLL_INTERVAL = 0.02;
+
+nlohmann::ordered_json optionalText(const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+bool isOnShow(const ViewController& controller) {
+    return controller.presentingViewController() != nullptr && !controller.isBeingDismissed();
+}
+
+}  // namespace
+
+const std::vector<std::string>& UserScript::actionNames() {
+    static const std::vector<std::string> names = {"back", "shutter", "torch", "ok", "selfie", "send"};
+    return names;
+}
+
+std::shared_ptr<UserScript> UserScript::parse(const std::string& actions, Print print, Print note,
+                                              std::string& error) {
+    std::deque<std::string> list;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = actions.find(',', start);
+        const std::string name =
+            actions.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const auto& names = actionNames();
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            error =
+                "unknown action \"" + name + "\" in --user (known: back, shutter, torch, ok, selfie, send)";
+            return nullptr;
+        }
+        list.push_back(name);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return std::make_shared<UserScript>(std::move(list), std::move(print), std::move(note));
+}
+
+UserScript::UserScript(std::deque<std::string> actions, Print print, Print note)
+    : actions_(std::move(actions)), print_(std::move(print)), note_(std::move(note)) {}
+
+void UserScript::observe() {
+    std::weak_ptr<UserScript> weak = shared_from_this();
+    platform::ui::Application::shared().setPresentationObserver([weak](ViewController& controller) {
+        if (auto script = weak.lock()) script->presented(controller);
+    });
+}
+
+void UserScript::presented(ViewController& controller) {
+    if (auto* alert = dynamic_cast<AlertController*>(&controller)) {
+        const nlohmann::ordered_json line = {
+            {"alert",
+             {{"title", optionalText(alert->title())}, {"message", optionalText(alert->message())}}}};
+        if (print_) print_(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        alert_ = std::static_pointer_cast<AlertController>(alert->shared_from_this());
+    } else {
+        presentedScreen_ = controller.shared_from_this();
+    }
+    if (!waiting_) run();
+}
+
+void UserScript::run() {
+    while (!actions_.empty() && !waiting_) {
+        const std::string& action = actions_.front();
+        bool done = false;
+        if (action == "back") {
+            done = back();
+        } else if (action == "ok") {
+            done = ok();
+        } else {
+            done = notAvailable(action);
+        }
+        if (!done) return;  // nothing to do it on yet
+        actions_.pop_front();
+    }
+}
+
+void UserScript::resumeWhen(std::function<bool()> busy) {
+    waiting_ = true;
+    std::weak_ptr<UserScript> weak = shared_from_this();
+    platform::dispatch::RunLoop::main().asyncAfter(POLL_INTERVAL, [weak, busy] {
+        auto script = weak.lock();
+        if (!script) return;
+        if (busy()) {
+            script->resumeWhen(busy);
+            return;
+        }
+        script->waiting_ = false;
+        script->run();
+    });
+}
+
+std::shared_ptr<ViewController> UserScript::screenOnShow() const {
+    auto presented = presentedScreen_.lock();
+    if (!presented || !isOnShow(*presented)) return nullptr;
+    if (auto navigation = std::dynamic_pointer_cast<NavigationController>(presented)) {
+        return navigation->topViewController();
+    }
+    return presented;
+}
+
+std::shared_ptr<AlertController> UserScript::alertOnShow() const {
+    auto alert = alert_.lock();
+    return alert && isOnShow(*alert) ? alert : nullptr;
+}
+
+// Leaves the screen on show through the back button of its navigation bar.
+bool UserScript::back() {
+    if (alertOnShow()) return false;  // the alert covers the screen
+    auto screen = screenOnShow();
+    if (!screen) return false;
+    auto item = screen->navigationItem()->leftBarButtonItem();
+    if (!item || !item->sendAction()) {
+        if (note_) note_("--user back: the screen on show has no back button to tap");
+        return true;
+    }
+    std::weak_ptr<ViewController> navigation = screen->navigationController();
+    resumeWhen([navigation] {
+        auto n = std::dynamic_pointer_cast<NavigationController>(navigation.lock());
+        return n && (n->isTransitioning() || n->isBeingDismissed());
+    });
+    return true;
+}
+
+// Taps the "ok" button of the alert on show.
+bool UserScript::ok() {
+    auto alert = alertOnShow();
+    if (!alert) return false;
+    if (!alert->tapAction("ok")) {
+        if (note_) note_("--user ok: the alert on show has no \"ok\" button");
+        return true;
+    }
+    std::weak_ptr<AlertController> weak = alert;
+    resumeWhen([weak] {
+        auto a = weak.lock();
+        return a && a->presentingViewController() != nullptr;
+    });
+    return true;
+}
+
+// The shutter, the torch, the selfie button and the send button belong to screen work still to
+// come; until it is there each such action says so and is skipped.
+bool UserScript::notAvailable(const std::string& action) {
+    if (note_) note_("--user " + action + ": not available yet; skipped");
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ViewController.h"
+
+namespace host {
+
+// The user's part of a run (`--user ACTIONS`): taps done in order on what the library shows. An
+// action waits until there is something to do it on (a screen, or an alert for "ok"), and after a
+// tap the script waits for the screen's or the alert's transition to end before it goes on.
+//
+// It also prints every alert the library shows, as `{"alert": {"title": …, "message": …}}`.
+// Install it as the application's presentation observer with `observe()`. Main queue only.
+class UserScript : public std::enable_shared_from_this<UserScript> {
+public:
+    using Print = std::function<void(const std::string& line)>;
+
+    // The action names a script understands.
+    static const std::vector<std::string>& actionNames();
+    // A script of comma-separated action names; absent, with `error` set, for an unknown name.
+    static std::shared_ptr<UserScript> parse(const std::string& actions, Print print, Print note,
+                                             std::string& error);
+
+    UserScript(std::deque<std::string> actions, Print print, Print note);
+
+    // Makes the application tell this script of everything it presents.
+    void observe();
+    void presented(platform::ui::ViewController& controller);
+
+private:
+    // Does the actions that can be done now, in order; stops at one that must wait.
+    void run();
+    // Runs the script again once `busy` answers false.
+    void resumeWhen(std::function<bool()> busy);
+
+    // The screen on show: the top of the navigation controller the library presented, while that
+    // is still presented.
+    std::shared_ptr<platform::ui::ViewController> screenOnShow() const;
+    std::shared_ptr<platform::ui::AlertController> alertOnShow() const;
+
+    bool back();
+    bool ok();
+    // Actions whose screens cannot do them yet; each says so and is skipped.
+    bool notAvailable(const std::string& action);
+
+    std::deque<std::string> actions_;
+    Print print_;
+    Print note_;
+    std::weak_ptr<platform::ui::ViewController> presentedScreen_;
+    std::weak_ptr<platform::ui::AlertController> alert_;
+    bool waiting_ = false;
+};
+
+}  // namespace host
