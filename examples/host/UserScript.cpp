@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "module/controller/IdRecognizeViewController.h"
+#include "platform/capture/Device.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -27,6 +29,12 @@ nlohmann::ordered_json optionalText(const std::optional<std::string>& text) {
 
 bool isOnShow(const ViewController& controller) {
     return controller.presentingViewController() != nullptr && !controller.isBeingDismissed();
+}
+
+// The card screen's spinner turns from a press of the shutter until the photo is judged.
+bool isTakingPhoto(const velmora::IdRecognizeViewController& card) {
+    auto spinner = card.indicatorLoading.get();
+    return spinner && !spinner->isHidden();
 }
 
 }  // namespace
@@ -81,13 +89,21 @@ void UserScript::presented(ViewController& controller) {
 }
 
 void UserScript::run() {
-    while (!actions_.empty() && !waiting_) {
+    while (!waiting_) {
+        if (actions_.empty()) {
+            if (cardRoad_) cardRoadStep();
+            return;
+        }
         const std::string& action = actions_.front();
         bool done = false;
         if (action == "back") {
             done = back();
         } else if (action == "ok") {
             done = ok();
+        } else if (action == "shutter") {
+            done = shutter();
+        } else if (action == "torch") {
+            done = torch();
         } else {
             done = notAvailable(action);
         }
@@ -122,7 +138,12 @@ std::shared_ptr<ViewController> UserScript::screenOnShow() const {
 
 std::shared_ptr<AlertController> UserScript::alertOnShow() const {
     auto alert = alert_.lock();
-    return alert && isOnShow(*alert) ? alert : nullptr;
+    if (alert && isOnShow(*alert)) return alert;
+    // An alert still coming up already covers the screen, though it is printed only once it is up.
+    auto presented = presentedScreen_.lock();
+    auto coming = presented ? std::dynamic_pointer_cast<AlertController>(presented->presentedViewController())
+                            : nullptr;
+    return coming && isOnShow(*coming) ? coming : nullptr;
 }
 
 // Leaves the screen on show through the back button of its navigation bar.
@@ -159,8 +180,64 @@ bool UserScript::ok() {
     return true;
 }
 
-// The shutter, the torch, the selfie button and the send button belong to screen work still to
-// come; until it is there each such action says so and is skipped.
+// Presses the shutter of the card screen on show and waits until the photo has been judged (or,
+// without a running camera, at once: the press then does nothing).
+bool UserScript::shutter() {
+    if (alertOnShow()) return false;  // the alert covers the screen
+    auto screen = screenOnShow();
+    if (!screen || screen->isBeingPresented()) return false;
+    if (!std::dynamic_pointer_cast<velmora::IdRecognizeViewController>(screen)) {
+        if (note_) note_("--user shutter: the screen on show has no shutter");
+        return true;
+    }
+    pressShutter(screen);
+    return true;
+}
+
+void UserScript::pressShutter(const std::shared_ptr<ViewController>& screen) {
+    auto card = std::static_pointer_cast<velmora::IdRecognizeViewController>(screen);
+    if (auto button = card->btnTakePicture.get()) button->simulateTap();
+    std::weak_ptr<velmora::IdRecognizeViewController> weak = card;
+    resumeWhen([weak] {
+        auto c = weak.lock();
+        auto navigation = c ? c->navigationController() : nullptr;
+        return navigation && isOnShow(*navigation) && isTakingPhoto(*c);
+    });
+}
+
+// Taps the torch button on the right of the screen's navigation bar and tells what the torch did.
+bool UserScript::torch() {
+    if (alertOnShow()) return false;
+    auto screen = screenOnShow();
+    if (!screen || screen->isBeingPresented()) return false;
+    auto item = screen->navigationItem()->rightBarButtonItem();
+    if (!item || !item->sendAction()) {
+        if (note_) note_("--user torch: the screen on show has no torch button to tap");
+        return true;
+    }
+    auto camera = platform::capture::Device::defaultDevice(platform::capture::MediaType::video);
+    if (note_) {
+        note_(std::string("--user torch: the torch is ") +
+              (camera && camera->torchMode() == platform::capture::TorchMode::on ? "on" : "off"));
+    }
+    return true;
+}
+
+void UserScript::cardRoadStep() {
+    if (auto alert = alertOnShow()) {
+        if (!alert->isBeingPresented() && ok()) return;
+    } else if (auto card = std::dynamic_pointer_cast<velmora::IdRecognizeViewController>(screenOnShow())) {
+        // Idle: the camera runs and no photo is on its way or being judged.
+        if (!card->isBeingPresented() && card->session->isRunning() && !isTakingPhoto(*card)) {
+            pressShutter(card);
+            return;
+        }
+    }
+    resumeWhen([] { return false; });  // look again in a moment
+}
+
+// The selfie button and the send button belong to screen work still to come; until it is there
+// each such action says so and is skipped.
 bool UserScript::notAvailable(const std::string& action) {
     if (note_) note_("--user " + action + ": not available yet; skipped");
     return true;

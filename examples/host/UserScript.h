@@ -18,6 +18,10 @@ namespace host {
 //
 // It also prints every alert the library shows, as `{"alert": {"title": …, "message": …}}`.
 // Install it as the application's presentation observer with `observe()`. Main queue only.
+//
+// When its actions have run out, a script on the card road goes on as a person photographing
+// their card would: it presses the card screen's shutter whenever the camera runs and no photo is
+// being judged, and closes every alert with "ok", until the screen goes away.
 class UserScript : public std::enable_shared_from_this<UserScript> {
 public:
     using Print = std::function<void(const std::string& line)>;
@@ -32,6 +36,8 @@ public:
 
     // Makes the application tell this script of everything it presents.
     void observe();
+    // Takes the card road once the actions have run out.
+    void setCardRoad(bool cardRoad) { cardRoad_ = cardRoad; }
     void presented(platform::ui::ViewController& controller);
 
 private:
@@ -45,10 +51,17 @@ private:
     std::shared_ptr<platform::ui::ViewController> screenOnShow() const;
     std::shared_ptr<platform::ui::AlertController> alertOnShow() const;
 
+    // Each returns false when there is nothing to do it on yet.
     bool back();
     bool ok();
+    bool shutter();
+    bool torch();
     // Actions whose screens cannot do them yet; each says so and is skipped.
     bool notAvailable(const std::string& action);
+    // One step of the card road: close an alert, or press the shutter of an idle card screen, or
+    // look again a moment later.
+    void cardRoadStep();
+    void pressShutter(const std::shared_ptr<platform::ui::ViewController>& screen);
 
     std::deque<std::string> actions_;
     Print print_;
@@ -56,6 +69,7 @@ private:
     std::weak_ptr<platform::ui::ViewController> presentedScreen_;
     std::weak_ptr<platform::ui::AlertController> alert_;
     bool waiting_ = false;
+    bool cardRoad_ = false;
 };
 
 }  // namespace host

@@ -6,7 +6,13 @@
 //
 // ACTIONS: comma-separated, done in order on what the library shows: back (the screen's back
 // button), ok (the "ok" button of the alert on show), shutter, torch, selfie, send. Without
-// --user nobody taps anything and the verification takes its own course.
+// --user the verification takes its natural road: for the card products ("01", "06") the user
+// presses the shutter until a photo is accepted, closing each refusal's alert with "ok"; for the
+// others nobody taps anything.
+//
+// SOURCE: what the camera sees: a picture file, a folder of pictures (the next one at each
+// press of the shutter), a video file or a camera device ("/dev/video0"). The user of the host
+// stands for whoever allows the application to use the camera.
 //
 // Exit status: 0 on complete; 1 on interrupt, cancel or time-out; 2 on a bad command line or an
 // unreadable or malformed request.
@@ -23,6 +29,9 @@
 
 #include "HostRequest.h"
 #include "UserScript.h"
+#include "platform/capture/Authorization.h"
+#include "platform/capture/Device.h"
+#include "platform/capture/DeviceRegistry.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
@@ -128,6 +137,30 @@ int main(int argc, char** argv) {
     auto loaded = host::loadRequest(options->requestPath);
     if (!loaded.request) return fail(loaded.error);
 
+    // The person running the host allows the camera.
+    platform::capture::Authorization::setStatus(platform::capture::MediaType::video,
+                                                platform::capture::AuthorizationStatus::authorized);
+    if (!options->backCamera.empty()) {
+        auto registration = platform::capture::DeviceRegistry::shared().registerSource(
+            platform::capture::DevicePosition::back, options->backCamera);
+        if (!registration.device) {
+            return fail("--back-camera \"" + options->backCamera +
+                        "\" names no picture, folder, video or camera");
+        }
+        if (registration.error) {
+            return fail("--back-camera \"" + options->backCamera +
+                        "\" cannot be opened: " + registration.error->localizedDescription);
+        }
+        // A phone's back camera has a torch.
+        registration.device->setHasTorch(true);
+    }
+    const std::string product = loaded.request->vlmrConfig->product.value_or("");
+    const bool cardProduct = product == "01" || product == "06";
+    if (cardProduct && options->backCamera.empty()) {
+        note("no --back-camera given: the card screen has no camera to take a photo with");
+    }
+    if (!options->user && cardProduct) script->setCardRoad(true);
+
     platform::foundation::Bundle::main().setInfoDictionary(
         json{{"CFBundleName", "velmora-host"}, {"CFBundleVersion", "1"}});
 
@@ -153,9 +186,16 @@ int main(int argc, char** argv) {
                                            report("cancel", 1));
 
     auto& loop = platform::dispatch::RunLoop::main();
-    if (!loop.runUntil([&] { return exitStatus.has_value(); }, options->timeout)) {
+    int status = 0;
+    if (loop.runUntil([&] { return exitStatus.has_value(); }, options->timeout)) {
+        status = *exitStatus;
+    } else {
         std::cerr << "velmora-host: no callback within " << options->timeout << " s\n";
-        return 1;
+        status = 1;
     }
-    return *exitStatus;
+    // Work may still be under way on other threads (the recognition of a photo, a camera): the
+    // process ends here, without the exit-time teardown of shared objects they may still reach.
+    std::cout.flush();
+    std::cerr.flush();
+    std::quick_exit(status);
 }

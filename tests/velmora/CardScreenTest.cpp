@@ -1,80 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "module/controller/IdRecognizeViewController.h"
+#include "CardScreenTestSupport.h"
+#include "common/utils/UIColorExtension.h"
 #include "module/controller/VelmoraStoryboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/UiTestSupport.h"
-#include "platform/vision/ScriptedTextRecognizer.h"
-#include "velmora/VLMR.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/NavigationBarAppearance.h"
 
 namespace velmora {
-
-struct IdRecognizeViewControllerTestPeer {
-    static bool hasTimer(const IdRecognizeViewController& screen) { return screen.timer != nullptr; }
-    static std::int64_t remainingTime(const IdRecognizeViewController& screen) {
-        return screen.remainingTime;
-    }
-};
-
 namespace {
 
+using platform::graphics::AffineTransform;
+using platform::graphics::Color;
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
+using testing::CardScreenFixture;
+using testing::sameImage;
 
-struct Fired {
-    std::string callback;
-    std::shared_ptr<VLMRResponse> response;
-    std::optional<std::string> message;  // as seen when it fired
-    bool screenStillPresented;
-};
+const Color ACCENT = colorWithHexString("#2596be");
 
-class CardScreenTest : public testing::UiSandbox {
+class CardScreenTest : public CardScreenFixture {
 protected:
-    void SetUp() override {
-        UiSandbox::SetUp();
-        IdRecognizeViewController::setTextRecognizerFactory(
-            [] { return std::make_shared<platform::vision::ScriptedTextRecognizer>(); });
-        root = std::make_shared<ViewController>();
-        showInWindow(root);
-        vlmr = std::make_shared<VLMR>();
-    }
-    void TearDown() override {
-        IdRecognizeViewController::setTextRecognizerFactory(nullptr);
-        UiSandbox::TearDown();
-    }
-
-    VLMRResponseCallback record(const std::string& name) {
-        return [this, name](const std::shared_ptr<VLMRResponse>& response) {
-            fired.push_back({name, response, response->message, root->presentedViewController() != nullptr});
-        };
-    }
-
-    // Starts a card verification and returns its screen, on show.
-    std::shared_ptr<IdRecognizeViewController> open(const std::string& product, const std::string& level) {
-        auto request = std::make_shared<VLMRRequest>();
-        request->vlmrConfig->trxId = "trx-9";
-        request->vlmrConfig->product = product;
-        request->vlmrConfig->serviceLevel = level;
-        vlmr->start(request, record("complete"), record("interrupt"), record("cancel"));
-        runUntilIdle();
-        advance(ViewController::TRANSITION_DURATION);
-        auto navigation = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
-        if (!navigation) return nullptr;
-        return std::dynamic_pointer_cast<IdRecognizeViewController>(navigation->topViewController());
-    }
-
     // A tap on the screen's back button, as the navigation bar delivers it.
     static void tapBack(IdRecognizeViewController& screen) {
         ASSERT_EQ(screen.navigationItem()->leftBarButtonItem(), screen.btnBack.get());
         EXPECT_TRUE(screen.btnBack->sendAction());
     }
-
-    std::shared_ptr<ViewController> root;
-    std::shared_ptr<VLMR> vlmr;
-    std::vector<Fired> fired;
+    std::shared_ptr<NavigationController> navigation() const { return screen->navigationController(); }
 };
 
 void expectFirstState(const IdRecognizeViewController& screen) {
@@ -103,13 +60,14 @@ void expectFirstState(const IdRecognizeViewController& screen) {
     EXPECT_FALSE(screen.cancel || screen.complete);
     EXPECT_NE(std::dynamic_pointer_cast<platform::vision::ScriptedTextRecognizer>(screen.textRecognizer),
               nullptr);
+    EXPECT_NE(screen.faceDetector, nullptr);
 }
 
 TEST_F(CardScreenTest, BothWaysOfMakingTheScreenGiveTheSameFirstStateAndOwnObjects) {
     auto fromScene = VelmoraStoryboard::storyboard()->instantiate<IdRecognizeViewController>("idRecognize");
     ASSERT_NE(fromScene, nullptr);  // every outlet connected
     auto byHand = std::make_shared<IdRecognizeViewController>();
-    for (const auto& screen : {fromScene, byHand}) expectFirstState(*screen);
+    for (const auto& s : {fromScene, byHand}) expectFirstState(*s);
     for (const auto* outlet : byHand->outlets()) EXPECT_FALSE(outlet->isConnected()) << outlet->name();
 
     EXPECT_NE(fromScene->session, byHand->session);
@@ -120,24 +78,260 @@ TEST_F(CardScreenTest, BothWaysOfMakingTheScreenGiveTheSameFirstStateAndOwnObjec
     EXPECT_NE(fromScene->response, byHand->response);
     EXPECT_NE(fromScene->clientConfig, byHand->clientConfig);
     EXPECT_NE(fromScene->configManager, byHand->configManager);
-    EXPECT_NE(fromScene->textRecognizer, byHand->textRecognizer);
 }
 
 TEST_F(CardScreenTest, TheSceneWiresTheThreeActions) {
-    auto screen = VelmoraStoryboard::storyboard()->instantiate<IdRecognizeViewController>("idRecognize");
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->outlets().size(), 14u);
+    auto fromScene = VelmoraStoryboard::storyboard()->instantiate<IdRecognizeViewController>("idRecognize");
+    ASSERT_NE(fromScene, nullptr);
+    EXPECT_EQ(fromScene->outlets().size(), 14u);
+    EXPECT_EQ(fromScene->navigationItem()->leftBarButtonItems(),
+              platform::ui::NavigationItem::Items{fromScene->btnBack.get()});
+    EXPECT_EQ(fromScene->navigationItem()->rightBarButtonItems(),
+              platform::ui::NavigationItem::Items{fromScene->btnFlash.get()});
+    EXPECT_TRUE(fromScene->btnBack->hasAction());
+    EXPECT_TRUE(fromScene->btnFlash->hasAction());
+    EXPECT_EQ(fromScene->btnTakePicture->targetCount(platform::ui::ControlEvent::TouchUpInside), 1u);
+    // The views hang in the scene's tree once the view loads.
+    EXPECT_EQ(fromScene->btnTakePicture->superview(), fromScene->viewBtn.get());
+    EXPECT_TRUE(fromScene->viewCamera->isDescendant(*fromScene->view()));
+}
+
+// --- set-up and theming
+
+TEST_F(CardScreenTest, TheBuiltInLookThemesTheBarTheTorchAndTheInstruction) {
+    ConfigManager().saveClientLang(
+        {{"en", {{"id_recognize_title", "Stored title"}}}});  // not shown: no "general"
+    ASSERT_NE(open("01", "62011"), nullptr);
+    const auto bar = navigation()->navigationBar();
+
+    EXPECT_EQ(screen->navigationItem()->title(), "Take Id Picture");
+    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, ACCENT);
+    EXPECT_FALSE(bar->barTintColor().has_value());
+    EXPECT_EQ(screen->view()->backgroundColor(), Color::black());  // alpha 2.7 clamped: opaque
+    EXPECT_EQ(platform::ui::NavigationBarAppearance::shared().tintColor(), ACCENT);
+    EXPECT_EQ(
+        screen->lbPostitionCard->text(),
+        "Position your ID Card in the frame provided, \n and make sure the contents is clearly visible.");
+
+    const auto& library = platform::foundation::Bundle::library();
+    EXPECT_EQ(screen->btnFlash->tintColor(), ACCENT);
+    EXPECT_TRUE(sameImage(screen->btnFlash->image(), platform::ui::imageNamed("vlmr_ic_flash.png", library)));
+    EXPECT_EQ(screen->btnBack->tintColor(), ACCENT);
+    EXPECT_TRUE(sameImage(screen->btnBack->image(), platform::ui::imageNamed("velmora-back.png", library)));
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItems(),
+              platform::ui::NavigationItem::Items{screen->btnFlash.get()});
+    EXPECT_EQ(screen->navigationItem()->leftBarButtonItems(),
+              platform::ui::NavigationItem::Items{screen->btnBack.get()});
+
+    // A screen shown over this one gets a back button without text.
+    ASSERT_NE(bar->topItem(), nullptr);
+    ASSERT_NE(bar->topItem()->backBarButtonItem(), nullptr);
+    EXPECT_EQ(bar->topItem()->backBarButtonItem()->title(), "");
+
+    // The application's later bars take the accent colour.
+    EXPECT_EQ(std::make_shared<platform::ui::NavigationBar>()->tintColor(), ACCENT);
+}
+
+TEST_F(CardScreenTest, TheHostsLookTakesItsColoursImagesAndTextsInTheStoredLanguage) {
+    testing::TempDir hostBundle;
+    auto write = [&](const std::string& name, std::uint8_t shade) {
+        platform::foundation::writeFileAtomically(
+            hostBundle.path() + "/" + name,
+            *platform::graphics::encodePNG(platform::graphics::Image::filled(8, 8, shade, shade, shade)),
+            0600);
+    };
+    write("host_back.png", 10);
+    write("host_flash.png", 20);
+    const testing::HostBundleFolder hostImages(hostBundle.path());
+
+    ConfigManager config;
+    config.saveClientGeneral(
+        {{"color",
+          {{"title_bar_color", "#102030"},
+           {"title_button_color", "405060"},
+           {"title_text_color", "#708090"},
+           {"id_recognize_instruction_color", "#a0b0c0"}}},
+         {"image", {{"title_bar_back", "host_back.png"}, {"title_bar_flash_active", "host_flash.png"}}}});
+    config.saveClientLang(
+        {{"en", {{"id_recognize_title", "Card"}, {"id_recognize_instruction", "Hold it"}}},
+         {"id", {{"id_recognize_title", "Kartu"}, {"id_recognize_instruction", "Pegang"}}}});
+    config.saveLang("id");
+    ASSERT_NE(open("01", "62011"), nullptr);
+    const auto bar = navigation()->navigationBar();
+
+    EXPECT_EQ(bar->barTintColor(), colorWithHexString("#102030"));
+    EXPECT_EQ(bar->titleTextAttributes().foregroundColor, colorWithHexString("#708090"));
+    EXPECT_EQ(screen->btnBack->tintColor(), colorWithHexString("#405060"));
+    EXPECT_EQ(screen->btnFlash->tintColor(), colorWithHexString("#405060"));
+    ASSERT_TRUE(screen->btnBack->image().has_value());
+    EXPECT_EQ(screen->btnBack->image()->pixels()[0], 10);
+    ASSERT_TRUE(screen->btnFlash->image().has_value());
+    EXPECT_EQ(screen->btnFlash->image()->pixels()[0], 20);
     EXPECT_EQ(screen->navigationItem()->leftBarButtonItems(),
               platform::ui::NavigationItem::Items{screen->btnBack.get()});
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItems(),
               platform::ui::NavigationItem::Items{screen->btnFlash.get()});
-    EXPECT_TRUE(screen->btnBack->hasAction());
-    EXPECT_TRUE(screen->btnFlash->hasAction());
-    EXPECT_EQ(screen->btnTakePicture->targetCount(platform::ui::ControlEvent::TouchUpInside), 1u);
-    // The views hang in the scene's tree once the view loads.
-    EXPECT_EQ(screen->btnTakePicture->superview(), screen->viewBtn.get());
-    EXPECT_TRUE(screen->viewCamera->isDescendant(*screen->view()));
+    EXPECT_EQ(screen->navigationItem()->title(), "Kartu");
+    EXPECT_EQ(screen->lbPostitionCard->text(), "Pegang");
+    EXPECT_EQ(screen->lbPostitionCard->textColor(), colorWithHexString("#a0b0c0"));
+    EXPECT_EQ(screen->view()->backgroundColor(), Color::black());
+    // Only the built-in look sets the application's bars.
+    EXPECT_FALSE(platform::ui::NavigationBarAppearance::shared().tintColor().has_value());
 }
+
+TEST_F(CardScreenTest, AHostsLookKeyThatIsMissingOrNotTextLeavesItsOneElementAsTheSceneMadeIt) {
+    const auto sceneFlash =
+        platform::ui::imageNamed("vlmr_ic_flash.png", platform::foundation::Bundle::library());
+    ConfigManager config;
+    // No image table, a title colour of the wrong type, and an image name the host lacks.
+    config.saveClientGeneral({{"color", {{"title_bar_color", "#102030"}, {"title_text_color", 7}}},
+                              {"image", {{"title_bar_back", "nowhere.png"}, {"title_bar_flash_active", 3}}}});
+    config.saveClientLang({{"en", {{"id_recognize_title", "Card"}}}});  // no "id" table for "id"
+    config.saveLang("id");
+    ASSERT_NE(open("01", "62011"), nullptr);
+    const auto bar = navigation()->navigationBar();
+
+    EXPECT_EQ(bar->barTintColor(), colorWithHexString("#102030"));
+    EXPECT_FALSE(bar->titleTextAttributes().foregroundColor.has_value());
+    EXPECT_FALSE(screen->btnFlash->tintColor().has_value());
+    EXPECT_FALSE(screen->btnBack->image().has_value());  // named, but not in the host's bundle
+    EXPECT_TRUE(sameImage(screen->btnFlash->image(), sceneFlash));
+    EXPECT_FALSE(screen->navigationItem()->title().has_value());  // no built-in title in its place
+    EXPECT_FALSE(screen->lbPostitionCard->text().has_value());
+    EXPECT_FALSE(platform::ui::NavigationBarAppearance::shared().tintColor().has_value());
+}
+
+TEST_F(CardScreenTest, TheSpinnerFollowsTheSystemVersionAndStartsHidden) {
+    for (const auto& [version, style] :
+         {std::pair{"12.5.1", platform::ui::ActivityIndicatorStyle::WhiteLarge},
+          std::pair{"13.0", platform::ui::ActivityIndicatorStyle::Large}}) {
+        SCOPED_TRACE(version);
+        platform::ui::Device::current().setSystemVersion(std::string(version));
+        auto made = VelmoraStoryboard::storyboard()->instantiate<IdRecognizeViewController>("idRecognize");
+        made->loadViewIfNeeded();
+        EXPECT_EQ(made->indicatorLoading->style(), style);
+        EXPECT_EQ(made->indicatorLoading->color(), Color::white());
+        EXPECT_TRUE(made->indicatorLoading->isHidden());
+    }
+}
+
+TEST_F(CardScreenTest, TheBracketsAreTurnedToTheirCornersAndTheShutterIsRound) {
+    ASSERT_NE(open("01", "62011"), nullptr);
+    auto near = [](const AffineTransform& t, const AffineTransform& expected) {
+        return std::abs(t.a - expected.a) < 1e-9 && std::abs(t.b - expected.b) < 1e-9 &&
+               std::abs(t.c - expected.c) < 1e-9 && std::abs(t.d - expected.d) < 1e-9 && t.tx == 0 &&
+               t.ty == 0;
+    };
+    EXPECT_TRUE(near(screen->imgBorderLeft->transform(), {1, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(near(screen->imgBorderRight->transform(), {0, 1, -1, 0, 0, 0}));
+    EXPECT_TRUE(near(screen->imgBorderRightBottom->transform(), {-1, 0, 0, -1, 0, 0}));
+    EXPECT_TRUE(near(screen->imgBorderLeftBottom->transform(), {0, -1, 1, 0, 0, 0}));
+    // A point right of the centre goes below it under the top-right bracket's turn.
+    EXPECT_GT(screen->imgBorderRight->transform().apply({1, 0}).y, 0.5);
+
+    for (const auto& round : {std::static_pointer_cast<platform::ui::View>(screen->viewBtn.get()),
+                              std::static_pointer_cast<platform::ui::View>(screen->btnTakePicture.get())}) {
+        EXPECT_TRUE(round->layer()->masksToBounds());
+        EXPECT_EQ(round->layer()->cornerRadius(), 35);
+    }
+}
+
+// --- camera access and appearance
+
+struct AccessCase {
+    platform::capture::AuthorizationStatus status;
+    bool promptAnswer;
+    int prompts;
+    bool setUp;
+};
+
+TEST_F(CardScreenTest, TheCameraIsSetUpAfterTheLoadOnlyWhenAccessIsOrBecomesGranted) {
+    using platform::capture::AuthorizationStatus;
+    const AccessCase cases[] = {
+        {AuthorizationStatus::authorized, true, 0, true},
+        {AuthorizationStatus::notDetermined, true, 1, true},
+        {AuthorizationStatus::notDetermined, false, 1, false},
+        {AuthorizationStatus::denied, true, 0, false},
+        {AuthorizationStatus::restricted, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        platform::capture::Authorization::reset();
+        platform::capture::Authorization::setStatus(platform::capture::MediaType::video, c.status);
+        platform::capture::Authorization::setPromptAnswer(c.promptAnswer);
+        fired.clear();
+        ASSERT_NE(open("01", "62011"), nullptr);
+        platform::capture::Authorization::answerQueue()->sync([] {});
+        runUntilIdle();
+
+        EXPECT_EQ(platform::capture::Authorization::promptCount(), c.prompts);
+        EXPECT_EQ(screen->session->hasInput(platform::capture::MediaType::video), c.setUp);
+        EXPECT_EQ(screen->videoPreviewLayer->session() == screen->session, c.setUp);
+        if (c.setUp) {
+            EXPECT_TRUE(screen->session->isRunning());
+            EXPECT_EQ(screen->session->sessionPreset(), platform::capture::SessionPreset::photo);
+            EXPECT_EQ(screen->photoOutput->session(), screen->session);
+            EXPECT_EQ(screen->videoPreviewLayer->videoGravity(),
+                      platform::capture::VideoGravity::resizeAspectFill);
+            EXPECT_EQ(screen->videoPreviewLayer->superlayer(), screen->viewCamera->layer());
+            EXPECT_EQ(screen->videoPreviewLayer->frame().size, screen->viewCamera->frame().size);
+            EXPECT_TRUE(camera->isRunning());
+        }
+        // Without a camera the shutter does nothing: no spinner, no capture.
+        const int captures = photos->captureCount();
+        press();
+        EXPECT_EQ(photos->captureCount(), captures + (c.setUp ? 1 : 0));
+        EXPECT_EQ(spinnerShown(), c.setUp);
+
+        screen->btnBack->sendAction();
+        advance(ViewController::TRANSITION_DURATION);
+        EXPECT_FALSE(screen->session->isRunning());  // stopped on the way out
+    }
+}
+
+TEST_F(CardScreenTest, WithoutABackCameraTheSetUpStopsQuietly) {
+    platform::capture::DeviceRegistry::shared().removeAll();
+    ASSERT_NE(open("01", "62011"), nullptr);
+    EXPECT_TRUE(screen->session->inputs().empty());
+    EXPECT_TRUE(screen->session->outputs().empty());
+    EXPECT_EQ(screen->videoPreviewLayer->session(), nullptr);
+    EXPECT_EQ(alertOnShow(), nullptr);
+}
+
+TEST_F(CardScreenTest, EachLayoutPassHoldsPortraitAndEachAppearanceRestartsAStoppedCamera) {
+    ASSERT_NE(open("01", "62011"), nullptr);
+    const auto rotations = ViewController::rotationAttemptCount();
+    const auto sets = platform::ui::Device::current().orientationSetCount();
+    screen->view()->setNeedsLayout();
+    screen->view()->layoutIfNeeded();
+    EXPECT_EQ(ViewController::rotationAttemptCount(), rotations + 1);
+    EXPECT_EQ(platform::ui::Device::current().orientationSetCount(), sets);  // queued, not yet run
+    runUntilIdle();
+    EXPECT_EQ(platform::ui::Device::current().orientationSetCount(), sets + 1);
+    EXPECT_EQ(platform::ui::Device::current().orientation(), platform::ui::DeviceOrientation::Portrait);
+
+    screen->btnTakePicture->setTitle(std::string("Snap"));
+    const int starts = camera->startCount();
+    screen->viewWillAppear(false);  // running: left alone
+    EXPECT_EQ(camera->startCount(), starts);
+    EXPECT_EQ(screen->btnTakePicture->title(), "");
+    screen->session->stopRunning();
+    screen->viewWillAppear(false);
+    EXPECT_TRUE(screen->session->isRunning());
+    EXPECT_EQ(camera->startCount(), starts + 1);
+}
+
+TEST_F(CardScreenTest, PhotoSettingsAreNewForEveryCaptureWithTheFlashOff) {
+    auto made = std::make_shared<IdRecognizeViewController>();
+    const auto first = made->currentSettings();
+    const auto second = made->currentSettings();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->flashMode(), platform::capture::FlashMode::off);
+    // The output offers no HEVC here: the default codec.
+    EXPECT_EQ(first->codec(), platform::capture::PhotoSettings::CODEC_JPEG);
+}
+
+// --- back
 
 struct BackCase {
     std::string product;
@@ -153,8 +347,7 @@ TEST_F(CardScreenTest, BackCancelsWithTheModesMessageOnceTheScreenHasGoneAndOnly
     for (const auto& c : cases) {
         SCOPED_TRACE(c.product);
         fired.clear();
-        auto screen = open(c.product, c.level);
-        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(open(c.product, c.level), nullptr);
 
         tapBack(*screen);
         tapBack(*screen);  // a second tap while the screen is leaving
@@ -178,8 +371,7 @@ TEST_F(CardScreenTest, BackCancelsWithTheModesMessageOnceTheScreenHasGoneAndOnly
 }
 
 TEST_F(CardScreenTest, TheScreenKeepsTheCallbacksItWasHandedAndGoesAwayAfterItsEnd) {
-    auto screen = open("01", "62010");
-    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(open("01", "62010"), nullptr);
     std::vector<std::string> later;
     auto request = std::make_shared<VLMRRequest>();
     request->vlmrConfig->product = "01";
@@ -200,8 +392,7 @@ TEST_F(CardScreenTest, TheScreenKeepsTheCallbacksItWasHandedAndGoesAwayAfterItsE
 }
 
 TEST_F(CardScreenTest, BackWithoutACancelCallbackStillLeaves) {
-    auto screen = open("01", "62012");
-    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(open("01", "62012"), nullptr);
     screen->cancel = nullptr;
     tapBack(*screen);
     advance(ViewController::TRANSITION_DURATION);

@@ -1,52 +1,264 @@
 #include "module/controller/IdRecognizeViewController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
+#include "common/utils/Constants.h"
+#include "common/utils/ImageUtils.h"
+#include "common/utils/UIColorExtension.h"
+#include "core/ConfigConstant.h"
+#include "core/ConfigTables.h"
+#include "platform/capture/Authorization.h"
+#include "platform/capture/Device.h"
+#include "platform/capture/DeviceInput.h"
+#include "platform/capture/SessionPreset.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Console.h"
+#include "platform/graphics/DrawingContext.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationBarAppearance.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/TesseractTextRecognizer.h"
+#include "platform/vision/VisionImage.h"
+#include "velmora/VLMRConstants.h"
 
 namespace velmora {
 
 namespace {
+
+using platform::foundation::Bundle;
+using platform::foundation::Console;
+using platform::graphics::Color;
+using platform::graphics::DrawingContext;
+using platform::graphics::Image;
+using platform::graphics::ImageOrientation;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+namespace capture = platform::capture;
+namespace ui = platform::ui;
+namespace vision = platform::vision;
+
+const std::string WARNING_TITLE = "Warning";
+const std::string SUCCESS_IMAGE = "vlmr_ic_success.png";
+const std::string FLASH_IMAGE = "vlmr_ic_flash.png";
+const std::string NO_FLASH_IMAGE = "vlmr_ic_no_flash.png";
+const std::string BACK_IMAGE = "velmora-back.png";
+
+// The platform clamps the alpha component to 1: the background is opaque black.
+constexpr Color BACKGROUND{0, 0, 0, 2.7};
+constexpr double SHUTTER_CORNER_RADIUS = 35;
+constexpr double SUCCESS_INTERVAL = 1.0;
 
 std::mutex& factoryMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-IdRecognizeViewController::TextRecognizerFactory& factorySlot() {
+IdRecognizeViewController::TextRecognizerFactory& recognizerSlot() {
     static IdRecognizeViewController::TextRecognizerFactory factory;
     return factory;
 }
 
-std::shared_ptr<platform::vision::TextRecognizer> makeTextRecognizer() {
+IdRecognizeViewController::FaceLandmarksDetectorFactory& detectorSlot() {
+    static IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
+    return factory;
+}
+
+std::shared_ptr<vision::TextRecognizer> makeTextRecognizer() {
     IdRecognizeViewController::TextRecognizerFactory factory;
     {
         std::lock_guard lock(factoryMutex());
-        factory = factorySlot();
+        factory = recognizerSlot();
     }
     if (factory) return factory();
-    return std::make_shared<platform::vision::TesseractTextRecognizer>();
+    return std::make_shared<vision::TesseractTextRecognizer>();
+}
+
+std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
+    IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = detectorSlot();
+    }
+    if (factory) return factory();
+    // The detector's model is loaded on first use and guarded by the detector itself, so one
+    // serves every screen and only the first photo of the process pays for the loading.
+    static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
+    return shared;
+}
+
+// The major number of a version text such as "13.0" or "12.5.1"; 0 when it does not start with one.
+int majorVersion(const std::string& version) {
+    int major = 0;
+    for (char c : version) {
+        if (c < '0' || c > '9') break;
+        major = std::min(major * 10 + (c - '0'), 100000);
+    }
+    return major;
+}
+
+std::string textOf(const std::map<std::string, std::any>& dictionary, const std::string& key) {
+    auto it = dictionary.find(key);
+    if (it == dictionary.end()) return {};
+    if (const auto* text = std::any_cast<std::string>(&it->second)) return *text;
+    return {};
+}
+
+std::string textOf(const nlohmann::json& dictionary, const std::string& key) {
+    return textIn(dictionary, key).value_or("");
+}
+
+// --- the card's printed labels
+
+// The code point that starts at `pos` of UTF-8 text, and its length; a byte that starts no valid
+// sequence counts as one code point of its own, so no text makes the reading fail.
+char32_t codePointAt(std::string_view s, std::size_t pos, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(pos);
+    std::size_t n = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xe  ? 3
+                    : (lead >> 3) == 0x1e ? 4
+                                          : 0;
+    if (n <= 1 || pos + n > s.size()) {
+        length = 1;
+        return lead;
+    }
+    char32_t c = lead & (0x7f >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(pos + i) & 0xc0) != 0x80) {
+            length = 1;
+            return lead;
+        }
+        c = c << 6 | (byte(pos + i) & 0x3f);
+    }
+    length = n;
+    return c;
+}
+
+// Code points that belong to the character before them: combining marks of the scripts a card may
+// carry, variation selectors, emoji modifiers and tags, and the joiners.
+bool extendsCharacter(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x0300, 0x036f},   {0x0483, 0x0489},   {0x0591, 0x05bd},   {0x05bf, 0x05bf}, {0x05c1, 0x05c2},
+        {0x05c4, 0x05c5},   {0x05c7, 0x05c7},   {0x0610, 0x061a},   {0x064b, 0x065f}, {0x0670, 0x0670},
+        {0x06d6, 0x06dc},   {0x06df, 0x06e4},   {0x06e7, 0x06e8},   {0x06ea, 0x06ed}, {0x0900, 0x0903},
+        {0x093a, 0x093c},   {0x093e, 0x094f},   {0x0951, 0x0957},   {0x0962, 0x0963}, {0x0981, 0x0983},
+        {0x09bc, 0x09bc},   {0x09be, 0x09cd},   {0x0e31, 0x0e31},   {0x0e34, 0x0e3a}, {0x0e47, 0x0e4e},
+        {0x1ab0, 0x1aff},   {0x1b00, 0x1b04},   {0x1b34, 0x1b44},   {0x1dc0, 0x1dff}, {0x200c, 0x200d},
+        {0x20d0, 0x20ff},   {0xa980, 0xa983},   {0xa9b3, 0xa9c0},   {0xfe00, 0xfe0f}, {0xfe20, 0xfe2f},
+        {0x1f3fb, 0x1f3ff}, {0xe0020, 0xe007f}, {0xe0100, 0xe01ef},
+    };
+    for (const auto& [first, last] : ranges) {
+        if (c >= first && c <= last) return true;
+    }
+    return false;
+}
+
+bool isRegionalIndicator(char32_t c) { return c >= 0x1f1e6 && c <= 0x1f1ff; }
+
+// The user-perceived characters of a word, as byte ranges: a character is a code point with the
+// marks that extend it, what a joiner ties to it, a pair of regional indicators, or CR LF.
+std::vector<std::string_view> charactersOf(std::string_view word) {
+    std::vector<std::string_view> characters;
+    std::size_t pos = 0;
+    while (pos < word.size()) {
+        const std::size_t start = pos;
+        std::size_t length = 0;
+        const char32_t first = codePointAt(word, pos, length);
+        pos += length;
+        char32_t previous = first;
+        bool pairedIndicator = false;
+        while (pos < word.size()) {
+            const char32_t next = codePointAt(word, pos, length);
+            const bool joins = extendsCharacter(next) || previous == 0x200d ||
+                               (first == '\r' && next == '\n' && pos == start + 1) ||
+                               (isRegionalIndicator(first) && isRegionalIndicator(next) && !pairedIndicator);
+            if (!joins) break;
+            if (isRegionalIndicator(next)) pairedIndicator = true;
+            previous = next;
+            pos += length;
+        }
+        characters.push_back(word.substr(start, pos - start));
+    }
+    return characters;
+}
+
+// What one recognised line says about the card's labels. Words are split at every single blank, so
+// leading, trailing or doubled blanks give empty words; an empty word has no first or last
+// character and adds nothing to the initials and finals.
+struct LineLabels {
+    bool nik = false;
+    bool validity = false;
+    std::string initials;
+    std::string finals;
+};
+
+LineLabels readLine(const std::string& text) {
+    LineLabels labels;
+    if (text == "NIK") {
+        labels.nik = true;
+        return labels;
+    }
+    const std::string_view line(text);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = line.find(' ', start);
+        const std::string_view word =
+            line.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
+        if (!word.empty()) {
+            const auto characters = charactersOf(word);
+            labels.initials += characters.front();
+            labels.finals += characters.back();
+        }
+        if (blank == std::string_view::npos) break;
+        start = blank + 1;
+    }
+    labels.validity = text == "Berlaku Hingga" || labels.initials == "Berlaku" || labels.finals == "Hingga";
+    return labels;
 }
 
 }  // namespace
 
 IdRecognizeViewController::IdRecognizeViewController()
-    : session(platform::capture::Session::make()),
-      photoOutput(platform::capture::PhotoOutput::make()),
-      videoPreviewLayer(platform::capture::PreviewLayer::make()),
+    : session(capture::Session::make()),
+      photoOutput(capture::PhotoOutput::make()),
+      videoPreviewLayer(capture::PreviewLayer::make()),
       tarnLoading(std::make_shared<TarnLoading>()),
       core(std::make_shared<Core>()),
       gateWayInput(std::make_shared<GatewayInput>()),
       response(std::make_shared<VLMRResponse>()),
       clientConfig(std::make_shared<ClientConfig>()),
       configManager(std::make_shared<ConfigManager>()),
-      textRecognizer(makeTextRecognizer()) {}
+      textRecognizer(makeTextRecognizer()),
+      faceDetector(makeFaceDetector()) {}
 
-IdRecognizeViewController::~IdRecognizeViewController() = default;
+IdRecognizeViewController::~IdRecognizeViewController() {
+    if (timer) timer->invalidate();
+}
 
 void IdRecognizeViewController::setTextRecognizerFactory(TextRecognizerFactory factory) {
     std::lock_guard lock(factoryMutex());
-    factorySlot() = std::move(factory);
+    recognizerSlot() = std::move(factory);
+}
+
+void IdRecognizeViewController::setFaceLandmarksDetectorFactory(FaceLandmarksDetectorFactory factory) {
+    std::lock_guard lock(factoryMutex());
+    detectorSlot() = std::move(factory);
+}
+
+std::shared_ptr<IdRecognizeViewController> IdRecognizeViewController::self() {
+    return std::static_pointer_cast<IdRecognizeViewController>(shared_from_this());
 }
 
 bool IdRecognizeViewController::claimEnding() {
@@ -55,38 +267,581 @@ bool IdRecognizeViewController::claimEnding() {
     return true;
 }
 
+// --- set-up and theming
+
 void IdRecognizeViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    // Seam: the screen's set-up goes here — the look (built-in or the host's), the camera access
-    // check, the spinner, the corner brackets and the round shutter.
+
+    auto navigation = navigationController();
+    if (navigation) {
+        if (auto top = navigation->navigationBar()->topItem()) {
+            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
+                                                                          ui::BarButtonItemStyle::Plain));
+        }
+    }
+
+    nlohmann::json general;
+    if (hostLook(general)) {
+        applyHostLook(general);
+    } else {
+        applyBuiltInLook();
+    }
+
+    validateCameraAccess();
+    setUpSpinner();
+    rotationImage();
+
+    for (const std::shared_ptr<ui::View>& round :
+         {viewBtn.get(), std::shared_ptr<ui::View>(btnTakePicture.get())}) {
+        if (!round) continue;
+        round->layer()->setMasksToBounds(true);
+        round->layer()->setCornerRadius(SHUTTER_CORNER_RADIUS);
+    }
+}
+
+bool IdRecognizeViewController::hostLook(nlohmann::json& general) const {
+    general = configManager->getClientGeneral();
+    return general.is_object() && !general.empty();
+}
+
+void IdRecognizeViewController::applyHostLook(const nlohmann::json& general) {
+    const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
+    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
+    auto color = [&colors](const std::string& key) -> std::optional<Color> {
+        if (auto text = textIn(colors, key)) return colorWithHexString(*text);
+        return std::nullopt;
+    };
+    // A named image the host's bundle lacks leaves the button without one.
+    auto image = [&images](const std::string& key) -> std::optional<std::optional<Image>> {
+        if (auto name = textIn(images, key)) return ui::imageNamed(*name, Bundle::main());
+        return std::nullopt;
+    };
+    auto navigation = navigationController();
+    const auto& item = navigationItem();
+
+    if (navigation) {
+        if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR))
+            navigation->navigationBar()->setBarTintColor(tint);
+    }
+    if (auto back = btnBack.get()) {
+        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
+        if (auto picture = image(ConfigConstant::IMAGE_TITLE_BAR_BACK)) back->setImage(*picture);
+        item->setLeftBarButtonItems({back});
+    }
+    if (auto flash = btnFlash.get()) {
+        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) flash->setTintColor(tint);
+        if (auto picture = image(ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE)) flash->setImage(*picture);
+        item->setRightBarButtonItems({flash});
+    }
+
+    const nlohmann::json lang = configManager->getClientLang();
+    const nlohmann::json texts =
+        tableIn(lang, configManager->getLang() == ConfigConstant::LANG_ID ? ConfigConstant::LANG_ID
+                                                                          : ConfigConstant::LANG_EN);
+    if (auto title = textIn(texts, ConfigConstant::LANG_ID_RECOGNIZE_TITLE)) item->setTitle(*title);
+    auto instruction = lbPostitionCard.get();
+    if (auto text = textIn(texts, ConfigConstant::LANG_ID_RECOGNIZE_INSTRUCTION); text && instruction) {
+        instruction->setText(*text);
+    }
+
+    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
+        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
+    }
+    if (auto textColor = color(ConfigConstant::COLOR_ID_RECOGNIZE_INSTRUCTION); textColor && instruction) {
+        instruction->setTextColor(*textColor);
+    }
+    view()->setBackgroundColor(BACKGROUND);
+}
+
+void IdRecognizeViewController::applyBuiltInLook() {
+    const Color accent = colorWithHexString(ACCENT_COLOR);
+    const auto& item = navigationItem();
+    item->setTitle(Constants::TAKEIDPICTURE);
+    if (auto navigation = navigationController()) {
+        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
+    }
+    view()->setBackgroundColor(BACKGROUND);
+    ui::NavigationBarAppearance::shared().setTintColor(accent);
+    if (auto instruction = lbPostitionCard.get()) instruction->setText(BUILT_IN_INSTRUCTION);
+    if (auto flash = btnFlash.get()) {
+        flash->setTintColor(accent);
+        flash->setImage(ui::imageNamed(FLASH_IMAGE, Bundle::library()));
+        item->setRightBarButtonItems({flash});
+    }
+    if (auto back = btnBack.get()) {
+        back->setTintColor(accent);
+        back->setImage(ui::imageNamed(BACK_IMAGE, Bundle::library()));
+    }
+}
+
+void IdRecognizeViewController::setUpSpinner() {
+    auto spinner = indicatorLoading.get();
+    if (!spinner) return;
+    spinner->setStyle(majorVersion(ui::Device::current().systemVersion()) >= 13
+                          ? ui::ActivityIndicatorStyle::Large
+                          : ui::ActivityIndicatorStyle::WhiteLarge);
+    spinner->setColor(Color::white());
+    spinner->setHidden(true);
+}
+
+void IdRecognizeViewController::rotationImage() {
+    constexpr double turn = 180 * M_PI;
+    const std::pair<std::shared_ptr<ui::ImageView>, double> brackets[] = {
+        {imgBorderLeft.get(), turn},
+        {imgBorderRight.get(), turn / -120},
+        {imgBorderRightBottom.get(), turn / 180},
+        {imgBorderLeftBottom.get(), turn / 120},
+    };
+    for (const auto& [bracket, angle] : brackets) {
+        if (bracket) bracket->setTransform(platform::graphics::AffineTransform::rotation(angle));
+    }
+}
+
+// --- layout, appearance and torch
+
+void IdRecognizeViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    ViewController::attemptRotationToDeviceOrientation();
+    platform::dispatch::RunLoop::main().async([] {
+        ui::Device::current().setValue(static_cast<std::int64_t>(ui::InterfaceOrientation::Portrait),
+                                       "orientation");
+    });
+}
+
+void IdRecognizeViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto shutter = btnTakePicture.get()) shutter->setTitle(std::string());
+    if (!session->isRunning()) session->startRunning();
+}
+
+void IdRecognizeViewController::viewWillDisappear(bool animated) {
+    session->stopRunning();
+    ViewController::viewWillDisappear(animated);
 }
 
 void IdRecognizeViewController::didReceiveMemoryWarning() { ViewController::didReceiveMemoryWarning(); }
 
-void IdRecognizeViewController::btnBackAction(platform::ui::BarButtonItem&) {
-    if (!claimEnding()) return;
-    // The completion keeps the screen until it has run, so the host is answered even though
-    // nothing else holds the screen once it has left the display.
-    auto self = std::static_pointer_cast<IdRecognizeViewController>(shared_from_this());
-    dismiss(true, [self] {
-        self->response->message = self->realIdTrue ? REAL_ID_CANCEL_MESSAGE : CANCEL_MESSAGE;
-        if (self->cancel) self->cancel(self->response);
+void IdRecognizeViewController::showWarning(const std::string& message) {
+    platform::dispatch::RunLoop::main().async([screen = self(), message] {
+        screen->tarnLoading->showAlertMessage(screen, WARNING_TITLE, message);
     });
 }
 
-void IdRecognizeViewController::btnFlashAction(platform::ui::BarButtonItem&) {
-    // Seam: the torch switch with its icons and warning alert.
+void IdRecognizeViewController::btnFlashAction(ui::BarButtonItem&) {
+    auto device = capture::Device::defaultDevice(capture::MediaType::video);
+    if (!device || !device->hasTorch()) return;
+    if (auto error = device->lockForConfiguration()) {
+        showWarning(error->localizedDescription);
+        return;
+    }
+
+    // Each press reads the stored look anew.
+    nlohmann::json general;
+    const bool host = hostLook(general);
+    const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
+    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
+    auto flash = btnFlash.get();
+    auto restyle = [&](bool torchOn) {
+        if (!flash) return;
+        if (host) {
+            const std::string& key = torchOn ? ConfigConstant::IMAGE_TITLE_BAR_FLASH_INACTIVE
+                                             : ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE;
+            if (auto name = textIn(images, key)) flash->setImage(ui::imageNamed(*name, Bundle::main()));
+            if (auto tint = textIn(colors, ConfigConstant::COLOR_TITLE_BUTTON))
+                flash->setTintColor(colorWithHexString(*tint));
+        } else {
+            flash->setTintColor(colorWithHexString(ACCENT_COLOR));
+            flash->setImage(ui::imageNamed(torchOn ? NO_FLASH_IMAGE : FLASH_IMAGE, Bundle::library()));
+        }
+        navigationItem()->setRightBarButtonItems({flash});
+    };
+
+    // Automatic mode counts as off: a press switches the torch on.
+    const bool switchOn = device->torchMode() != capture::TorchMode::on;
+    const auto error = switchOn ? device->setTorchModeOn(capture::Device::MAX_AVAILABLE_TORCH_LEVEL)
+                                : device->setTorchMode(capture::TorchMode::off);
+    if (error) {
+        showWarning(error->localizedDescription);
+    } else {
+        restyle(switchOn);
+    }
+    device->unlockForConfiguration();
 }
 
-void IdRecognizeViewController::btnTakePictureAction(platform::ui::Button&) {
-    // Seam: the shutter (spinner, then a still photo through `photoOutput` with the screen as
-    // delegate).
+// --- camera
+
+void IdRecognizeViewController::validateCameraAccess() {
+    std::weak_ptr<IdRecognizeViewController> weak = self();
+    auto setUp = [weak] {
+        if (auto screen = weak.lock()) screen->setupCaptureSession();
+    };
+    auto& main = platform::dispatch::RunLoop::main();
+    switch (capture::Authorization::status(capture::MediaType::video)) {
+        case capture::AuthorizationStatus::authorized:
+            main.async(setUp);
+            break;
+        case capture::AuthorizationStatus::notDetermined:
+            main.async([setUp] {
+                capture::Authorization::requestAccess(capture::MediaType::video, [setUp](bool granted) {
+                    if (granted) platform::dispatch::RunLoop::main().async(setUp);
+                });
+            });
+            break;
+        default:
+            break;
+    }
 }
 
-void IdRecognizeViewController::didFinishProcessingPhoto(platform::capture::PhotoOutput&,
-                                                         const platform::capture::Photo&,
-                                                         const std::optional<platform::capture::Error>&) {
-    // Seam: the judgement of a delivered photo. No photo is asked for until the shutter is built.
+void IdRecognizeViewController::setupCaptureSession() {
+    session->beginConfiguration();
+    // A set-up that stops early leaves the session as it found it rather than mid-configuration.
+    std::shared_ptr<capture::DeviceInput> added;
+    auto giveUp = [&] {
+        if (added) session->removeInput(added);
+        session->commitConfiguration();
+    };
+    auto device = capture::Device::defaultDevice(capture::DeviceType::builtInWideAngleCamera,
+                                                 capture::MediaType::video, capture::DevicePosition::back);
+    if (!device) return giveUp();
+    auto input = capture::DeviceInput::make(device);
+    if (!input || !session->canAddInput(input.input)) return giveUp();
+    session->addInput(input.input);
+    added = input.input;
+    if (!session->canAddOutput(photoOutput)) return giveUp();
+    session->setSessionPreset(capture::SessionPreset::photo);
+    session->addOutput(photoOutput);
+    session->commitConfiguration();
+
+    auto camera = viewCamera.get();
+    videoPreviewLayer = capture::PreviewLayer::make(session);
+    videoPreviewLayer->setVideoGravity(capture::VideoGravity::resizeAspectFill);
+    const Rect frame = camera ? camera->frame() : Rect{};
+    videoPreviewLayer->setFrame(Rect(0, 0, frame.size.width, frame.size.height));
+    if (camera) camera->layer()->addSublayer(videoPreviewLayer);
+    session->startRunning();
+}
+
+std::shared_ptr<capture::PhotoSettings> IdRecognizeViewController::currentSettings() const {
+    const auto codecs = photoOutput->availablePhotoCodecTypes();
+    auto settings =
+        std::find(codecs.begin(), codecs.end(), capture::PhotoSettings::CODEC_HEVC) != codecs.end()
+            ? capture::PhotoSettings::makeWithFormat(capture::PhotoSettings::CODEC_HEVC)
+            : capture::PhotoSettings::make();
+    settings->setFlashMode(capture::FlashMode::off);
+    return settings;
+}
+
+bool IdRecognizeViewController::cameraReady() const {
+    return session->isRunning() && session->hasInput(capture::MediaType::video) &&
+           photoOutput->session() == session;
+}
+
+void IdRecognizeViewController::btnTakePictureAction(ui::Button&) {
+    if (ended_ || judgement_ != Judgement::idle || !cameraReady()) return;
+    if (auto spinner = indicatorLoading.get()) {
+        spinner->setHidden(false);
+        spinner->startAnimating();
+    }
+    photoOutput->capturePhoto(currentSettings(),
+                              std::static_pointer_cast<capture::PhotoCaptureDelegate>(self()));
+}
+
+// --- judgement
+
+void IdRecognizeViewController::didFinishProcessingPhoto(capture::PhotoOutput&, const capture::Photo& photo,
+                                                         const std::optional<capture::Error>& error) {
+    if (ended_) {
+        Console::log("A card photo arrived after the card screen had ended; it was dropped.");
+        return;
+    }
+    if (judgement_ != Judgement::idle) {
+        Console::log("A card photo arrived while another was being judged; it was dropped.");
+        return;
+    }
+    if (error) Console::log(error->localizedDescription);
+    if (auto picture = imgPicture.get()) picture->setHidden(false);
+
+    const auto& data = photo.fileDataRepresentation();
+    std::optional<Image> image = data ? platform::graphics::decodeImage(*data) : std::nullopt;
+    if (!image) return;  // no decision: the spinner keeps turning and the camera running
+
+    if (auto picture = imgPicture.get()) picture->setImage(*image);
+    if (auto shown = videoPreviewLayer ? videoPreviewLayer->session() : nullptr) shown->stopRunning();
+
+    judgement_ = Judgement::judging;
+    ++photoSerial_;
+    judgedPhoto_ = image;
+    awaitingReport_ = false;
+    reportFailed_.reset();
+
+    runTextRecognition(*image);
+    checkFaceDetection(*image);
+
+    if (realIdTrue || serviceLevel == VLMRConstants::SL_ID_RECOGNIZE_ENT) {
+        accept();
+        return;
+    }
+    if (reportFailed_) {
+        applyLabelRules(*reportFailed_);
+        return;
+    }
+    awaitingReport_ = true;
+}
+
+void IdRecognizeViewController::runTextRecognition(const Image& image) {
+    if (!textRecognizer) return;
+    // The completion keeps the screen until it has run.
+    textRecognizer->process(vision::VisionImage(image, image.orientation()),
+                            [screen = self(), photo = photoSerial_](std::optional<vision::Text> text,
+                                                                    std::optional<std::string> error) {
+                                screen->recognitionDidReport(photo, std::move(text), std::move(error));
+                            });
+}
+
+void IdRecognizeViewController::recognitionDidReport(std::uint64_t photo, std::optional<vision::Text> text,
+                                                     std::optional<std::string> error) {
+    // A screen that has ended (by back) neither notes nor shows anything more.
+    if (ended_) return;
+    const bool current = photo == photoSerial_ && judgement_ == Judgement::judging;
+    if (error) {
+        // An accepted photo is not called improper afterwards.
+        if (judgement_ != Judgement::accepted) {
+            tarnLoading->showAlertMessage(self(), "",
+                                          configManager->getLang() == ConfigConstant::LANG_ID
+                                              ? NOT_PROPER_MESSAGE_ID
+                                              : NOT_PROPER_MESSAGE_EN);
+        }
+    } else if (text) {
+        for (const auto& block : text->blocks) {
+            for (const auto& line : block.lines) {
+                const LineLabels labels = readLine(line.text);
+                if (labels.nik) {
+                    tempOCR["NIK"] = line.text;
+                } else if (labels.validity) {
+                    tempOCR["BerlakuHingga"] = line.text;
+                    tempOCR["Berlaku"] = labels.initials;
+                    tempOCR["Hingga"] = labels.finals;
+                }
+            }
+        }
+    }
+    if (!current) return;
+    reportFailed_ = error.has_value();
+    if (awaitingReport_) applyLabelRules(*reportFailed_);
+}
+
+void IdRecognizeViewController::applyLabelRules(bool recognitionFailed) {
+    awaitingReport_ = false;
+    // The completion has shown the one alert of this refusal.
+    if (recognitionFailed) return refuse(std::nullopt);
+    if (tempOCR.empty()) return refuse(Refusal::notProper);
+
+    const bool nik = !textOf(tempOCR, "NIK").empty();
+    const bool bh = !textOf(tempOCR, "BerlakuHingga").empty();
+    const bool berlaku = !textOf(tempOCR, "Berlaku").empty();
+    const bool hingga = !textOf(tempOCR, "Hingga").empty();
+    const bool face = tempOCR.count("face") != 0;
+    const std::optional<Image> band = processImageIntoSquare(*judgedPhoto_);
+
+    bool passes = false;
+    if (serviceLevel == VLMRConstants::SL_ID_RECOGNIZE_MED) {
+        passes = (nik && bh) || berlaku || hingga || (nik && face);
+    } else if (serviceLevel == VLMRConstants::SL_ID_RECOGNIZE_ADV) {
+        passes = nik && bh && face;
+    } else {
+        return;  // no rule for this level: the photo stays under judgement
+    }
+    if (!passes) return refuse(Refusal::notProper);
+    // A band that cannot be made shows no ink.
+    if (band && isIdColored(*band)) return accept();
+    refuse(Refusal::copied);
+}
+
+void IdRecognizeViewController::refuse(std::optional<Refusal> alert) {
+    if (auto spinner = indicatorLoading.get()) {
+        spinner->setHidden(true);
+        spinner->stopAnimating();
+    }
+    if (alert) {
+        const bool indonesian = configManager->getLang() == ConfigConstant::LANG_ID;
+        const std::string& message = *alert == Refusal::copied
+                                         ? (indonesian ? COPIED_MESSAGE_ID : COPIED_MESSAGE_EN)
+                                         : (indonesian ? NOT_PROPER_MESSAGE_ID : NOT_PROPER_MESSAGE_EN);
+        tarnLoading->showAlertMessage(self(), "", message);
+    }
+    tempOCR.clear();
+    judgedPhoto_.reset();
+    judgement_ = Judgement::idle;
+    session->startRunning();
+}
+
+void IdRecognizeViewController::accept() {
+    const Image photo = *judgedPhoto_;
+    // Both products hand back the saved file: a photo that cannot be stored and read back is
+    // refused instead of being handed back empty.
+    const auto url = core->saveImageToDocumentsDirectory(photo, Constants::FILE_NAME_ID_IMAGE);
+    const auto stored =
+        url ? core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_ID_IMAGE) : std::nullopt;
+    if (!stored) {
+        refuse(Refusal::notProper);
+        return;
+    }
+    const std::string base64 = core->getBase64String(stored);
+    nlohmann::json payload = core->checkGateWayeUrl(
+        nlohmann::json::object(), textOf(dataCore, VLMRConstants::TRX_ID), base64,
+        textOf(dataCore, VLMRConstants::PRODUCT), realIdTrue ? url->absoluteString() : std::string());
+
+    judgement_ = Judgement::accepted;
+    judgedPhoto_.reset();
+    remainingTime = 1;
+    if (auto spinner = indicatorLoading.get()) {
+        spinner->stopAnimating();
+        spinner->setHidden(true);
+    }
+    if (auto mark = imgSuccess.get()) mark->setImage(ui::imageNamed(SUCCESS_IMAGE, Bundle::library()));
+
+    std::weak_ptr<IdRecognizeViewController> weak = self();
+    timer = platform::dispatch::Timer::scheduledTimer(
+        SUCCESS_INTERVAL, true, [weak, payload = std::move(payload)](platform::dispatch::Timer& tick) {
+            auto screen = weak.lock();
+            if (!screen) {
+                tick.invalidate();
+                return;
+            }
+            screen->successTick(payload);
+        });
+}
+
+void IdRecognizeViewController::successTick(const nlohmann::json& payload) {
+    if (--remainingTime > 0) return;
+    if (timer) timer->invalidate();
+    const auto& shown = viewIfLoaded();
+    const auto window = shown ? shown->window() : nullptr;
+    const auto root = window ? window->rootViewController() : nullptr;
+    // Gone from the window (back took it away), or no root to dismiss from: nothing more.
+    if (!root || !claimEnding()) return;
+    root->dismiss(true, [screen = self(), payload] {
+        screen->response->data = payload;
+        if (screen->complete) screen->complete(screen->response);
+    });
+}
+
+// --- face on the card
+
+ImageOrientation IdRecognizeViewController::visionOrientation(ImageOrientation orientation) {
+    switch (orientation) {
+        case ImageOrientation::Down:
+        case ImageOrientation::Left:
+        case ImageOrientation::Right:
+            return orientation;
+        default:
+            return ImageOrientation::Up;
+    }
+}
+
+void IdRecognizeViewController::checkFaceDetection(const Image& image) {
+    images = image;
+    if (!faceDetector || !image.hasBitmap()) return;
+    const vision::FaceLandmarksResult result =
+        faceDetector->perform(vision::VisionImage(image, visionOrientation(image.orientation())));
+    if (result.error) {
+        Console::log(*result.error);
+        return;
+    }
+    handleFaceFeatures(result);
+}
+
+void IdRecognizeViewController::handleFaceFeatures(const vision::FaceLandmarksResult& result) {
+    for (const auto& face : result.observations) addFaceLandmarksToImage(face);
+}
+
+void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObservation& face) {
+    const Image photo = images.value_or(Image());
+    const Size size = photo.size();
+    const auto pixels = [](double points) {
+        const double side = std::ceil(points);
+        return side >= 1 && side <= INT32_MAX ? static_cast<int>(side) : 0;
+    };
+    // Drawn at one pixel a point, whatever the screen's scale.
+    auto context = DrawingContext::create(pixels(size.width), pixels(size.height), true);
+    if (!context) {
+        // The face still counts, without a picture.
+        tempOCR["face"] = Image();
+        return;
+    }
+    const double W = size.width, H = size.height;
+    context->drawImage(photo, Rect(0, 0, W, H));
+    context->translateBy(0, H);
+    context->scaleBy(1.0, -1.0);
+
+    const Rect& box = face.boundingBox;
+    const double w = box.size.width * W, h = box.size.height * H;
+    const double x = box.origin.x * W, y = box.origin.y * H;
+    context->setLineWidth(FACE_LINE_WIDTH);
+    context->setStrokeColor({1, 0, 0, 1});
+    context->strokeRect(Rect(x, y, w, h));
+
+    if (face.landmarks) {
+        const auto& marks = *face.landmarks;
+        const std::pair<const std::optional<vision::FaceLandmarkRegion>*, bool> regions[] = {
+            {&marks.faceContour, false}, {&marks.outerLips, true},    {&marks.innerLips, true},
+            {&marks.leftEye, true},      {&marks.rightEye, true},     {&marks.leftPupil, true},
+            {&marks.rightPupil, true},   {&marks.leftEyebrow, false}, {&marks.rightEyebrow, false},
+            {&marks.nose, true},         {&marks.noseCrest, false},   {&marks.medianLine, false},
+        };
+        context->setStrokeColor({1, 1, 0, 1});
+        for (const auto& [region, closed] : regions) {
+            if (!*region || (*region)->pointCount() == 0) continue;
+            context->beginPath();
+            const auto& points = (*region)->normalizedPoints;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const Point p{x + points[i].x * w, y + points[i].y * h};
+                if (i == 0) {
+                    context->moveTo(p);
+                } else {
+                    context->lineTo(p);
+                }
+            }
+            if (closed) context->closePath();
+            context->strokePath();
+        }
+    }
+    tempOCR["face"] = context->makeImage();
+}
+
+// --- colour band
+
+std::optional<Image> IdRecognizeViewController::processImageIntoSquare(const Image& image) const {
+    const double W = videoPreviewLayer ? videoPreviewLayer->bounds().size.width : 0;
+    const Size photo = image.size();
+    if (!(W > 0) || !(photo.width > 0) || !std::isfinite(W)) return std::nullopt;
+    const double widthPixels = std::ceil(W);
+    if (widthPixels > INT32_MAX) return std::nullopt;
+    auto context =
+        DrawingContext::create(static_cast<int>(widthPixels), static_cast<int>(BAND_HEIGHT), false);
+    if (!context) return std::nullopt;
+
+    const double newH = std::floor(W / photo.width * photo.height);
+    const double offset = std::floor((newH - W) / 1.0);
+    context->drawImage(image, Rect(0, -offset, W, newH));
+    return context->makeImage();
+}
+
+bool IdRecognizeViewController::isIdColored(const Image& image) const {
+    return ImageUtils::isPhotoColored(image);
+}
+
+// --- back
+
+void IdRecognizeViewController::btnBackAction(ui::BarButtonItem&) {
+    if (!claimEnding()) return;
+    if (timer) timer->invalidate();
+    // The completion keeps the screen until it has run, so the host is answered even though
+    // nothing else holds the screen once it has left the display.
+    dismiss(true, [screen = self()] {
+        screen->response->message = screen->realIdTrue ? REAL_ID_CANCEL_MESSAGE : CANCEL_MESSAGE;
+        if (screen->cancel) screen->cancel(screen->response);
+    });
 }
 
 }  // namespace velmora

@@ -15,6 +15,7 @@
 #include "module/Core.h"
 #include "platform/capture/PhotoCaptureDelegate.h"
 #include "platform/capture/PhotoOutput.h"
+#include "platform/capture/PhotoSettings.h"
 #include "platform/capture/PreviewLayer.h"
 #include "platform/capture/Session.h"
 #include "platform/dispatch/Timer.h"
@@ -27,6 +28,8 @@
 #include "platform/ui/Outlet.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/vision/FaceLandmarksDetector.h"
+#include "platform/vision/FaceObservation.h"
 #include "platform/vision/TextRecognizer.h"
 #include "velmora/ClientConfig.h"
 #include "velmora/ConfigManager.h"
@@ -41,11 +44,17 @@ namespace velmora {
 // only), `dataCore`, `realIdTrue`, `cancel` and `complete` before it presents the screen inside a
 // navigation controller.
 //
+// A photo is judged on its own examinations: the face check runs at once, and at the service
+// levels that read labels the decision waits (without blocking the main queue) for the text
+// recognition of that same photo. One photo is judged at a time.
+//
 // Every service object here is the screen's own. Main queue only.
 class IdRecognizeViewController : public platform::ui::ViewController,
                                   public platform::capture::PhotoCaptureDelegate {
 public:
     using TextRecognizerFactory = std::function<std::shared_ptr<platform::vision::TextRecognizer>()>;
+    using FaceLandmarksDetectorFactory =
+        std::function<std::shared_ptr<platform::vision::FaceLandmarksDetector>()>;
 
     IdRecognizeViewController();
     ~IdRecognizeViewController() override;
@@ -54,6 +63,9 @@ public:
     // default settings unless a host or a test installs another maker. An empty maker restores
     // the default.
     static void setTextRecognizerFactory(TextRecognizerFactory factory);
+    // Likewise for the still-photo face detector of the face check; the default is one on-device
+    // detector shared by every screen of the process.
+    static void setFaceLandmarksDetectorFactory(FaceLandmarksDetectorFactory factory);
 
     const std::shared_ptr<platform::capture::Session> session;
     const std::shared_ptr<platform::capture::PhotoOutput> photoOutput;
@@ -71,8 +83,9 @@ public:
     bool realIdTrue = false;
     std::shared_ptr<ClientConfig> clientConfig;
     std::shared_ptr<ConfigManager> configManager;
-    // What the examinations of the photo under judgement found: label texts under "NIK",
-    // "BerlakuHingga", "Berlaku", "Hingga" and the marked photo under "face".
+    // What the examinations of the photo under judgement found: label texts (std::string) under
+    // "NIK", "BerlakuHingga", "Berlaku", "Hingga" and the marked photo (platform::graphics::Image,
+    // one without a bitmap when it could not be drawn) under "face".
     std::map<std::string, std::any> tempOCR;
     // The photo under the face check.
     std::optional<platform::graphics::Image> images;
@@ -81,6 +94,8 @@ public:
     VLMRResponseCallback cancel;
     VLMRResponseCallback complete;
     std::shared_ptr<platform::vision::TextRecognizer> textRecognizer;
+    // The face check's detector (see setFaceLandmarksDetectorFactory).
+    std::shared_ptr<platform::vision::FaceLandmarksDetector> faceDetector;
 
     platform::ui::Outlet<platform::ui::View> previewView{this, "previewView"};
     platform::ui::Outlet<platform::ui::View> viewCamera{this, "viewCamera"};
@@ -100,30 +115,108 @@ public:
     // --- the actions the scene wires to `btnBack`, `btnFlash` and `btnTakePicture`
     // Dismisses the screen; once it has gone, cancels with the message of the screen's mode.
     void btnBackAction(platform::ui::BarButtonItem& sender);
+    // Switches the default camera's torch on (full level) or off and swaps the button's icon; a
+    // failure shows the "Warning" alert and leaves the button as it was.
     void btnFlashAction(platform::ui::BarButtonItem& sender);
+    // Shows the spinner and takes a still photo. Does nothing while a photo is judged or after
+    // one was accepted, and while the camera is not running with the photo output attached.
     void btnTakePictureAction(platform::ui::Button& sender);
 
     // --- the platform's hooks
     void viewDidLoad() override;
+    // Keeps the screen in portrait: asks for rotation and queues the portrait orientation.
+    void viewDidLayoutSubviews() override;
+    // Empties the shutter's title and starts the camera when it is not running.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void didReceiveMemoryWarning() override;
+    // The judgement of a delivered photo.
     void didFinishProcessingPhoto(platform::capture::PhotoOutput& output,
                                   const platform::capture::Photo& photo,
                                   const std::optional<platform::capture::Error>& error) override;
 
+    // --- the screen's operations
+    // Turns the four corner brackets so that one bracket picture fits every corner.
+    void rotationImage();
+    // Starts reading the photo's printed lines and returns at once; the report notes the card's
+    // labels in `tempOCR` (or, on an error, shows the not-proper alert).
+    void runTextRecognition(const platform::graphics::Image& image);
+    // Runs the face detector on the photo synchronously; "face" is in `tempOCR` afterwards when a
+    // face was found.
+    void checkFaceDetection(const platform::graphics::Image& image);
+    void handleFaceFeatures(const platform::vision::FaceLandmarksResult& result);
+    // Draws one face (red box, yellow landmark outlines) over `images` and stores it under "face".
+    void addFaceLandmarksToImage(const platform::vision::FaceObservation& face);
+    // The orientation the face detector is handed for a photo's own: the four upright-making
+    // turns as they are, every mirrored one as up.
+    static platform::graphics::ImageOrientation visionOrientation(
+        platform::graphics::ImageOrientation orientation);
+    void validateCameraAccess();
+    void setupCaptureSession();
+    // New settings for every capture: HEVC when the output offers it, flash off.
+    std::shared_ptr<platform::capture::PhotoSettings> currentSettings() const;
+    bool isIdColored(const platform::graphics::Image& image) const;
+    // The colour-check band: the preview's width by 200 points at one pixel a point, showing the
+    // photo scaled to that width from (scaled height - width) points below its top. None when the
+    // preview or the photo has no width.
+    std::optional<platform::graphics::Image> processImageIntoSquare(
+        const platform::graphics::Image& image) const;
+
     static inline const std::string CANCEL_MESSAGE = "ID Recognize Process Canceled";
     static inline const std::string REAL_ID_CANCEL_MESSAGE = "RealID Process Canceled";
+    static inline const std::string NOT_PROPER_MESSAGE_EN =
+        "It is not a proper E-KTP image,\nplease try again.";
+    static inline const std::string NOT_PROPER_MESSAGE_ID =
+        "Ini bukan gambar E-KTP yang baik,\nsilakan coba lagi.";
+    static inline const std::string COPIED_MESSAGE_EN = "Copied E-KTP is not acceptable,\nplease try again.";
+    static inline const std::string COPIED_MESSAGE_ID =
+        "Salinan E-KTP tidak dapat diterima,\nsilakan coba lagi.";
+    static inline const std::string BUILT_IN_INSTRUCTION =
+        "Position your ID Card in the frame provided, \n and make sure the contents is clearly visible.";
+    static inline const std::string ACCENT_COLOR = "#2596be";
+    static constexpr double BAND_HEIGHT = 200.0;
+    static constexpr double FACE_LINE_WIDTH = 8.0;
 
 private:
     friend struct IdRecognizeViewControllerTestPeer;
+
+    enum class Refusal { notProper, copied };
+    // Where the photo under judgement stands. Idle covers the capture in flight.
+    enum class Judgement { idle, judging, accepted };
 
     // A verification ends once: the first ending (back, or the hand-back of an accepted photo)
     // takes it, and any later attempt finds it taken and does nothing.
     bool claimEnding();
 
+    std::shared_ptr<IdRecognizeViewController> self();
+    bool hostLook(nlohmann::json& general) const;
+    void applyHostLook(const nlohmann::json& general);
+    void applyBuiltInLook();
+    void setUpSpinner();
+    void showWarning(const std::string& message);
+    // Whether a capture could run now: the session runs with the back camera and the photo output.
+    bool cameraReady() const;
+
+    void recognitionDidReport(std::uint64_t photo, std::optional<platform::vision::Text> text,
+                              std::optional<std::string> error);
+    void applyLabelRules(bool recognitionFailed);
+    void accept();
+    void refuse(std::optional<Refusal> alert);
+    void successTick(const nlohmann::json& payload);
+
     // The success-mark timer and the seconds left on it.
     std::shared_ptr<platform::dispatch::Timer> timer;
     std::int64_t remainingTime = 0;
     bool ended_ = false;
+
+    Judgement judgement_ = Judgement::idle;
+    // Counts delivered photos, so that a report is matched to the photo it was asked for.
+    std::uint64_t photoSerial_ = 0;
+    // The photo under judgement; whether the decision waits for its recognition; and, once that
+    // has reported, whether it failed.
+    std::optional<platform::graphics::Image> judgedPhoto_;
+    bool awaitingReport_ = false;
+    std::optional<bool> reportFailed_;
 };
 
 }  // namespace velmora
