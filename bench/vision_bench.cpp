@@ -73,8 +73,25 @@ platform::vision::TesseractTextRecognizer& recognizer() {
     return shared;
 }
 
+// The recognizer with Tesseract's two-language retries, for comparison.
+platform::vision::TesseractTextRecognizer& twoLanguageRecognizer() {
+    static platform::vision::TesseractTextRecognizer shared([] {
+        platform::vision::TesseractTextRecognizer::Options options;
+        options.languages = "eng+ind";
+        return options;
+    }());
+    return shared;
+}
+
 platform::vision::DlibFaceLandmarksDetector& faces() {
     static platform::vision::DlibFaceLandmarksDetector shared;
+    return shared;
+}
+
+// The whole frame searched enlarged, without closer looks, for comparison.
+platform::vision::DlibFaceLandmarksDetector& wholeFrameFaces() {
+    static platform::vision::DlibFaceLandmarksDetector shared(
+        {.workingWidth = 640, .upsampling = 1, .lookCloser = false});
     return shared;
 }
 
@@ -120,19 +137,25 @@ BENCHMARK(BM_VisionCardJudgement)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// Arg 0: the default recognizer; 1: the same with "eng+ind".
 void BM_VisionTextRecognition(benchmark::State& state) {
     const auto& p = photo(1);
-    recognizer().recognizeNow(p.image);
-    for (auto _ : state) benchmark::DoNotOptimize(recognizer().recognizeNow(p.image));
+    auto& r = state.range(0) == 0 ? recognizer() : twoLanguageRecognizer();
+    r.recognizeNow(p.image);
+    for (auto _ : state) benchmark::DoNotOptimize(r.recognizeNow(p.image));
 }
-BENCHMARK(BM_VisionTextRecognition)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisionTextRecognition)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// Arg 0: the default detector; 1: the whole frame searched enlarged.
 void BM_VisionFaceDetection(benchmark::State& state) {
-    const auto& p = photo(1);
-    faces().perform(p.image);
-    for (auto _ : state) benchmark::DoNotOptimize(faces().perform(p.image));
+    const auto& p = photo(2);
+    auto& detector = state.range(0) == 0 ? faces() : wholeFrameFaces();
+    int found = 0;
+    detector.perform(p.image);
+    for (auto _ : state) found += !detector.perform(p.image).observations.empty();
+    state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_VisionFaceDetection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisionFaceDetection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_VisionBandAndColourTest(benchmark::State& state) {
     const auto& p = photo(1);
@@ -168,9 +191,7 @@ void BM_VisionJudgementVersusPlainTesseract(benchmark::State& state) {
     state.counters["ratio"] = plain > 0 ? judgement / plain : 0;
 }
 BENCHMARK(BM_VisionJudgementVersusPlainTesseract)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
+    ->DenseRange(1, 6)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "platform/vision/ImageMat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 namespace platform::vision {
@@ -24,6 +26,19 @@ cv::Mat converted(const VisionImage& image, int code) {
 cv::Mat ImageMat::uprightGray(const VisionImage& image) { return converted(image, cv::COLOR_RGBA2GRAY); }
 
 cv::Mat ImageMat::uprightBgr(const VisionImage& image) { return converted(image, cv::COLOR_RGBA2BGR); }
+
+cv::Mat ImageMat::uprightBgr(const VisionImage& image, double factor) {
+    if (factor >= 1) return uprightBgr(image);
+    if (!image.image.hasBitmap() || !(factor > 0)) return {};
+    const cv::Mat stored = storedRgba(image.image);
+    // Never below one pixel: a long thin strip keeps its row.
+    const cv::Size size(std::max(1, static_cast<int>(std::lround(stored.cols * factor))),
+                        std::max(1, static_cast<int>(std::lround(stored.rows * factor))));
+    cv::Mat small, out;
+    cv::resize(stored, small, size, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(small, out, cv::COLOR_RGBA2BGR);
+    return applyOrientation(out, image.orientation);
+}
 
 cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation) {
     using graphics::ImageOrientation;

@@ -13,6 +13,8 @@ public:
     // three (BGR). Empty when the picture has no bitmap.
     static cv::Mat uprightGray(const VisionImage& image);
     static cv::Mat uprightBgr(const VisionImage& image);
+    // The same, reduced by `factor` (at most 1) on both axes before it is turned and converted.
+    static cv::Mat uprightBgr(const VisionImage& image, double factor);
     // Turns a matrix stored in `orientation` upright.
     static cv::Mat applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation);
     // A BGR, BGRA or grey matrix as an upright picture.

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
+#include <string_view>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -48,11 +49,6 @@ public:
         // Printed cards carry no light-on-dark text; reading every doubtful line a second time
         // inverted would nearly double the work on patterned ground.
         api->SetVariable("tessedit_do_invert", "0");
-        // A word that the first language reads with any fair certainty is kept as read; the second
-        // language is tried on the words the first one fails. By default nearly every word that is
-        // not in the first language's dictionary (names, numbers, Indonesian words) would be read a
-        // second time, which costs a third of the recognition and changes next to nothing on a card.
-        api->SetVariable("stopper_nondict_certainty_base", "-10");
         api_ = std::move(api);
         return true;
     }
@@ -99,7 +95,9 @@ public:
                 }
                 if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) flushLine();
                 std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-                if (!utf8 || !*utf8.get()) continue;
+                // A word read as nothing but blanks is no text (a stain between two columns).
+                if (!utf8 || std::string_view(utf8.get()).find_first_not_of(" \t") == std::string_view::npos)
+                    continue;
                 int l = 0, t = 0, r = 0, b = 0;
                 it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
                 words.push_back({utf8.get(), l, r, b - t});
@@ -124,6 +122,14 @@ bool hasLine(const Text& text, const std::string& wanted) {
         }
     }
     return false;
+}
+
+// Unsharp masking: the picture plus `amount` times its difference from a blurred copy.
+cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
+    cv::Mat blurred, out;
+    cv::GaussianBlur(gray, blurred, {0, 0}, sigma);
+    cv::addWeighted(gray, 1 + amount, blurred, -amount, 0, out);
+    return out;
 }
 
 // Stretches grey levels so that the darkest and lightest percent span the whole range.
@@ -208,11 +214,9 @@ TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& work
         if (missing) {
             outcome.secondPass = true;
             // Blur and compression soften thin letters (an l read as t or i); a sharpened copy
-            // brings them back.
-            cv::Mat blurred, second;
-            cv::GaussianBlur(gray, blurred, {0, 0}, 2.0);
-            cv::addWeighted(gray, 2.0, blurred, -1.0, 0, second);
-            Text extra = worker.engine.read(second, tesseract::PSM_AUTO, options.wideGap);
+            // brings them back. Sharpening every photo instead costs more than these few second
+            // readings and blurs the colons after the labels into other signs.
+            Text extra = worker.engine.read(sharpened(gray, 2.0, 1.0), tesseract::PSM_AUTO, options.wideGap);
             // Only what the first reading did not already report.
             for (auto& block : extra.blocks) {
                 std::erase_if(block.lines, [&](const TextLine& line) { return hasLine(text, line.text); });

@@ -15,10 +15,17 @@ namespace platform::vision {
 //
 // Tesseract alone reads a photo of a card on a desk poorly, so a recognition goes through a small
 // pipeline: the card's quadrilateral is found and rectified, turned grey with its contrast
-// stretched and scaled so that its text is about 30 pixels high; when that first reading lacks one
-// of the expected lines, a second reading of a sharpened copy adds the lines the first did not report.
-// Lines are split where two words stand further apart than about one line height, as on-device
-// recognizers report a form's label column apart from its value column.
+// stretched and scaled so that its field text is about 26 pixels high; when that first reading
+// lacks one of the expected lines, a second reading of a sharpened copy adds the lines the first
+// did not report. Lines are split where two words stand further apart than about one line height,
+// as on-device recognizers report a form's label column apart from its value column.
+//
+// Nearly all of the time goes to Tesseract's line recogniser, whose cost follows the amount of text,
+// not the picture's resolution. With two languages ("eng+ind") Tesseract reads again with the
+// second language every phrase in which one word falls short of its certainty threshold, and on a
+// card that is nearly every value, whose leading colon is always read with little certainty. That
+// costs a third of the recognition; on generated cards it gets more of the colons right and no
+// label that one language misses. One language is the default.
 //
 // Tesseract itself may spread one recognition over several OpenMP threads; a host that wants it on
 // one core sets OMP_THREAD_LIMIT=1 in the process's environment before start-up (the OpenMP runtime
@@ -26,11 +33,14 @@ namespace platform::vision {
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     struct Options {
-        std::string languages = "eng+ind";
+        // Tesseract's language names, joined by "+"; the first one reads every line.
+        std::string languages = "ind";
         // Look for a card and read it rectified; otherwise read the whole picture as it stands.
         bool rectifyCard = true;
-        // Width of the rectified card, in pixels: its text comes out about 30 pixels high.
-        int cardWidth = 1200;
+        // Width of the rectified card, in pixels: its field text comes out about 26 pixels high.
+        // Wider costs more in layout analysis for no label read better; narrower reads the small
+        // signs (colons, thin letters of blurred photos) less well.
+        int cardWidth = 1080;
         // Lines whose absence from the first reading calls for a second one; none: never.
         std::vector<std::string> expectedLines = {"NIK", "Berlaku Hingga"};
         // A gap between two words wider than this many line heights ends a line.

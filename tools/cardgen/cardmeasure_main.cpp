@@ -3,19 +3,25 @@
 // and "62012" accept, and how long the judgement of one photo takes on one core (processor time of
 // the process; the wall time is shown beside it).
 //
-//   cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] [--face-width N]
-//               [--face-upsampling N] [--all-cores] [--only NAME] [--verbose]
+//   cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] [--card-width N]
+//               [--languages L] [--face-width N] [--face-upsampling N] [--face-whole-only]
+//               [--core N | --all-cores] [--only NAME] [--verbose]
 //
 // --plain      recognise the whole photo as it stands (no card rectification, no second pass)
-// --baseline   also time a plain `tesseract PHOTO - -l eng+ind` run on each photo
+// --baseline   also time a plain `tesseract PHOTO - -l eng+ind` run on each photo, and show the
+//              judgement's time over it per photo
 // --save DIR   keep the photos
-// --face-width N, --face-upsampling N   the face detector's working width and enlargements
+// --card-width N, --languages L   the recognizer's rectified card width and Tesseract languages
+// --face-width N, --face-upsampling N   the face detector's whole-picture width and enlargements
+// --face-whole-only   the face detector searches the whole picture only, no closer looks
+// --core N     the core to run on (0 by default)
 // --all-cores  do not restrict the run to one core and one Tesseract thread
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +58,11 @@ double processorSeconds() {
 
 // OpenMP reads its thread limit when the library loads, so the limit must be in the environment
 // before the process starts: set it, bind to one core, and start again.
-void restartOnOneCore(char** argv) {
+void restartOnOneCore(char** argv, int core) {
     if (std::getenv("OMP_THREAD_LIMIT")) return;
     cpu_set_t set;
     CPU_ZERO(&set);
-    CPU_SET(0, &set);
+    CPU_SET(core, &set);
     sched_setaffinity(0, sizeof set, &set);
     setenv("OMP_THREAD_LIMIT", "1", 1);
     execv("/proc/self/exe", argv);
@@ -91,9 +97,10 @@ struct Tally {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int realistic = 20, seeds = 3;
+    int realistic = 20, seeds = 3, core = 0;
     platform::vision::DlibFaceLandmarksDetector::Options faceOptions;
     int cardWidth = 0;
+    std::string languages;
     bool plain = false, baseline = false, allCores = false, verbose = false;
     std::string saveDir, only;
     for (int i = 1; i < argc; ++i) {
@@ -106,14 +113,20 @@ int main(int argc, char** argv) {
             faceOptions.workingWidth = std::atoi(argv[++i]);
         } else if (arg == "--face-upsampling" && i + 1 < argc) {
             faceOptions.upsampling = std::atoi(argv[++i]);
+        } else if (arg == "--face-whole-only") {
+            faceOptions.lookCloser = false;
         } else if (arg == "--card-width" && i + 1 < argc) {
             cardWidth = std::atoi(argv[++i]);
+        } else if (arg == "--languages" && i + 1 < argc) {
+            languages = argv[++i];
         } else if (arg == "--plain") {
             plain = true;
         } else if (arg == "--baseline") {
             baseline = true;
         } else if (arg == "--save" && i + 1 < argc) {
             saveDir = argv[++i];
+        } else if (arg == "--core" && i + 1 < argc) {
+            core = std::atoi(argv[++i]);
         } else if (arg == "--all-cores") {
             allCores = true;
         } else if (arg == "--only" && i + 1 < argc) {
@@ -123,12 +136,12 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] "
-                         "[--face-width N] [--face-upsampling N] "
-                         "[--all-cores] [--only NAME] [--verbose]\n");
+                         "[--card-width N] [--languages L] [--face-width N] [--face-upsampling N] "
+                         "[--face-whole-only] [--core N | --all-cores] [--only NAME] [--verbose]\n");
             return 2;
         }
     }
-    if (!allCores) restartOnOneCore(argv);
+    if (!allCores) restartOnOneCore(argv, core);
 
     CardGenerator generator;
     std::string reason;
@@ -138,6 +151,7 @@ int main(int argc, char** argv) {
     }
     platform::vision::TesseractTextRecognizer::Options options;
     if (cardWidth > 0) options.cardWidth = cardWidth;
+    if (!languages.empty()) options.languages = languages;
     if (plain) {
         options.rectifyCard = false;
         options.expectedLines.clear();
@@ -169,8 +183,9 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Tally> byKind;
     Tally good, all;
-    std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s\n", "photo", "card", "NIK", "BH", "face", "ink",
-                "62011", "62012", "seconds", "cli");
+    std::vector<double> goodRatios;
+    std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s %6s %6s\n", "photo", "card", "NIK", "BH", "face",
+                "ink", "62011", "62012", "seconds", "face", "cli", "ratio");
     for (const auto& [variant, seed] : set) {
         const auto photo = generator.generate(variant, seed);
         const std::string file = photoDir + "/" + photo.name + ".jpg";
@@ -196,6 +211,7 @@ int main(int argc, char** argv) {
         const bool ok12 = !outcome.error && CardJudge::passesRule("62012", findings) && colored;
         const double cli = baseline ? timeTesseractCli(file) : 0;
 
+        if (cli > 0 && CardGenerator::isGood(variant)) goodRatios.push_back(seconds / cli);
         for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all,
                          CardGenerator::isGood(variant) ? &good : nullptr}) {
             if (!t) continue;
@@ -215,11 +231,11 @@ int main(int argc, char** argv) {
                 ++t->baselineRuns;
             }
         }
-        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f%s\n", photo.name.c_str(),
+        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f %6.3f %6.2f%s\n", photo.name.c_str(),
                     outcome.cardFound ? "yes" : "-", findings.nik.empty() ? "-" : "yes",
                     findings.berlakuHingga.empty() ? "-" : "yes", findings.face ? "yes" : "-",
-                    colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref", seconds, cli,
-                    outcome.secondPass ? "  (2nd pass)" : "");
+                    colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref", seconds, faceSeconds,
+                    cli, cli > 0 ? seconds / cli : 0.0, outcome.secondPass ? "  (2nd pass)" : "");
         if (verbose) {
             std::printf("    face %.3f s", faceSeconds);
             for (const auto& o : faceResult.observations) {
@@ -262,6 +278,14 @@ int main(int argc, char** argv) {
             std::printf("%s: judgement / plain tesseract run, processor time: %.2f\n", name.c_str(),
                         t.seconds / t.baseline);
         }
+    }
+    if (!goodRatios.empty()) {
+        std::sort(goodRatios.begin(), goodRatios.end());
+        const auto below =
+            std::count_if(goodRatios.begin(), goodRatios.end(), [](double r) { return r <= 0.8; });
+        std::printf("good cards, per photo: lowest %.2f, median %.2f, highest %.2f; %zd of %zu at most 0.8\n",
+                    goodRatios.front(), goodRatios[goodRatios.size() / 2], goodRatios.back(), below,
+                    goodRatios.size());
     }
     if (saveDir.empty()) std::filesystem::remove_all(photoDir);
     return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "VisionFixtures.h"
@@ -63,10 +64,56 @@ TEST(DlibFaceLandmarksDetector, TurnsThePictureByItsOrientationFirst) {
     EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
 }
 
-TEST(DlibFaceLandmarksDetector, FindsNoFaceOnACardWithoutPortrait) {
-    const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::NoFace, 1)));
-    EXPECT_FALSE(result.error);
-    EXPECT_TRUE(result.observations.empty());
+TEST(DlibFaceLandmarksDetector, FindsNoFaceOnFaceFreePhotos) {
+    for (Variant v : {Variant::NoFace, Variant::NotACard}) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(velmora::testing::cardPhoto(v, seed).name);
+            const auto result = detector().perform(VisionImage(velmora::testing::cardImage(v, seed)));
+            EXPECT_FALSE(result.error);
+            EXPECT_TRUE(result.observations.empty());
+        }
+    }
+}
+
+// A portrait photo of the fixtures, cut to its face and shoulders, `width` pixels wide, laid on a
+// plain grey-blue 1200 x 1600 picture with its top left corner at `at`.
+cv::Mat portraitOnPlainGround(int width, cv::Point at) {
+    const cv::Mat photo = cv::imread(VELMORA_TEST_FIXTURES_DIR "/faces/astronaut.png", cv::IMREAD_COLOR);
+    if (photo.empty()) return {};
+    cv::Mat portrait;
+    const cv::Mat crop = photo(cv::Rect(125, 0, 225, 300));
+    cv::resize(crop, portrait, {width, width * crop.rows / crop.cols}, 0, 0, cv::INTER_AREA);
+    cv::Mat picture(1600, 1200, CV_8UC3, cv::Scalar(130, 110, 90));
+    portrait.copyTo(picture(cv::Rect(at, portrait.size())));
+    return picture;
+}
+
+TEST(DlibFaceLandmarksDetector, FindsASmallFaceAwayFromAnyCardWhereItLies) {
+    // The face about a tenth of the picture's width, near its top left corner.
+    const cv::Mat picture = portraitOnPlainGround(160, {80, 120});
+    ASSERT_FALSE(picture.empty());
+    const auto result = detector().perform(VisionImage(ImageMat::toImage(picture)));
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.observations.size(), 1u);
+    const auto centre = centreInPixels(result.observations[0], picture.cols, picture.rows);
+    EXPECT_TRUE(cv::Rect(80, 120, 160, 213).contains(cv::Point(centre))) << centre;
+    EXPECT_LT(result.observations[0].boundingBox.size.width, 0.15);
+}
+
+TEST(DlibFaceLandmarksDetector, ReportsALargeFaceOnceWhateverTheWaysThatFindIt) {
+    const cv::Mat picture = portraitOnPlainGround(560, {300, 400});
+    ASSERT_FALSE(picture.empty());
+    for (bool closer : {false, true}) {
+        SCOPED_TRACE(closer ? "closer looks" : "whole picture only");
+        DlibFaceLandmarksDetector::Options options;
+        options.lookCloser = closer;
+        DlibFaceLandmarksDetector own(options);
+        const auto result = own.perform(VisionImage(ImageMat::toImage(picture)));
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.observations.size(), 1u);
+        const auto centre = centreInPixels(result.observations[0], picture.cols, picture.rows);
+        EXPECT_TRUE(cv::Rect(300, 400, 560, 747).contains(cv::Point(centre))) << centre;
+    }
 }
 
 TEST(DlibFaceLandmarksDetector, AnImageWithoutBitmapIsAnError) {

@@ -49,6 +49,22 @@ TEST(ImageMat, TurnsThePictureUprightByItsOrientation) {
     }
 }
 
+TEST(ImageMat, ReducesBeforeTurningAndKeepsAtLeastOnePixel) {
+    // 40 x 20 stored, turned a quarter: 20 x 40 upright, a quarter of that at factor 0.25.
+    const auto turned = VisionImage(Image::filled(40, 20, 200, 100, 50), ImageOrientation::Right);
+    const cv::Mat small = ImageMat::uprightBgr(turned, 0.25);
+    ASSERT_EQ(small.cols, 5);
+    ASSERT_EQ(small.rows, 10);
+    EXPECT_EQ(small.at<cv::Vec3b>(3, 2), cv::Vec3b(50, 100, 200));
+
+    const cv::Mat strip = ImageMat::uprightBgr(VisionImage(Image::filled(100, 1, 0, 0, 0)), 0.1);
+    EXPECT_EQ(strip.cols, 10);
+    EXPECT_EQ(strip.rows, 1);
+    EXPECT_TRUE(ImageMat::uprightBgr(VisionImage(Image()), 0.5).empty());
+    EXPECT_TRUE(ImageMat::uprightBgr(turned, 0).empty());
+    EXPECT_EQ(ImageMat::uprightBgr(turned, 1).cols, 20);
+}
+
 TEST(ImageMat, AnImageWithoutBitmapGivesAnEmptyMatrix) {
     EXPECT_TRUE(ImageMat::uprightGray(VisionImage(Image())).empty());
     EXPECT_TRUE(ImageMat::uprightBgr(VisionImage(Image())).empty());

@@ -74,7 +74,8 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValu
     EXPECT_THAT(lines, Contains("NIK"));
     EXPECT_THAT(lines, Contains("Berlaku Hingga"));
     EXPECT_THAT(lines, Contains(": SEUMUR HIDUP"));
-    EXPECT_THAT(lines, Contains(MatchesRegex(": [0-9]{16}")));
+    // The value column stands apart from its labels; the space after a colon may be lost.
+    EXPECT_THAT(lines, Contains(MatchesRegex(": ?[0-9]{16}")));
     EXPECT_THAT(lines, Contains(HasSubstr("PROVINSI")));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
 }
