@@ -162,16 +162,13 @@ namespace {
 
 // One worker, and so one engine, per language set for the life of the process.
 std::shared_ptr<TesseractTextRecognizer::Worker> sharedWorker(const std::string& languages) {
-    // Statics are destroyed in the reverse order of their making. The main queue, to which the
-    // workers' last tasks post, and Tesseract's own dictionary cache, which an engine empties when it
-    // ends, are made first so that they outlive the workers at exit.
-    (void)dispatch::RunLoop::main();
-    static const bool cacheMade = (tesseract::TessBaseAPI::ClearPersistentCache(), true);
-    (void)cacheMade;
+    // The workers are never destroyed: a recognizer may be released during the process's exit-time
+    // teardown (held by a screen that a static object keeps), after Tesseract's own statics are
+    // gone, and an engine ending then would crash. The process's end reclaims them.
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<TesseractTextRecognizer::Worker>> workers;
+    static auto* workers = new std::map<std::string, std::shared_ptr<TesseractTextRecognizer::Worker>>();
     std::lock_guard lock(mutex);
-    auto& worker = workers[languages];
+    auto& worker = (*workers)[languages];
     if (!worker) {
         worker = std::make_shared<TesseractTextRecognizer::Worker>(languages);
         std::weak_ptr<TesseractTextRecognizer::Worker> weak = worker;
