@@ -21,12 +21,13 @@ namespace platform::vision {
 // as on-device recognizers report a form's label column apart from its value column.
 //
 // Nearly all of the time goes to Tesseract's line recogniser, whose cost follows the amount of text,
-// not the picture's resolution. With two languages ("eng+ind", the default: cards mix Indonesian
-// labels with English-looking values) Tesseract reads again with the second language every phrase
-// in which one word falls short of its certainty threshold, and on a card that is nearly every
-// value, whose leading colon is always read with little certainty. That costs about a third of the
-// recognition and reads the colons and spacing of the values more faithfully; a host that needs
-// only the labels may pass "ind" alone.
+// not the picture's resolution. With two languages ("eng+ind") Tesseract reads again with the
+// second language every phrase in which one word falls short of its certainty threshold, and on a
+// card that is nearly every value, whose leading colon is always read with little certainty. That
+// costs about a third of the recognition (a judgement of a card photo then takes about 0.9 times a
+// plain two-language Tesseract run of the whole photo instead of 0.6) and reads the colons and
+// spacing of the values more faithfully, but no label that one language misses. The labels are
+// what the card's rules read, so one language is the default; pass "eng+ind" for faithful values.
 //
 // Tesseract itself may spread one recognition over several OpenMP threads; a host that wants it on
 // one core sets OMP_THREAD_LIMIT=1 in the process's environment before start-up (the OpenMP runtime
@@ -35,7 +36,7 @@ class TesseractTextRecognizer : public TextRecognizer {
 public:
     struct Options {
         // Tesseract's language names, joined by "+"; the first one reads every line.
-        std::string languages = "eng+ind";
+        std::string languages = "ind";
         // Look for a card and read it rectified; otherwise read the whole picture as it stands.
         bool rectifyCard = true;
         // Width of the rectified card, in pixels: its field text comes out about 26 pixels high.
