@@ -26,6 +26,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/ImageCodec.h"
 #include "tools/cardgen/CardGenerator.h"
+#include "tools/cardgen/PlainTesseract.h"
 
 namespace velmora {
 
@@ -118,26 +119,6 @@ bool judge(const Photo& p) {
     return IdRecognizeViewControllerTestPeer::accepted(*screen);
 }
 
-// Processor seconds of one plain command-line run, Tesseract kept to one thread; negative when it
-// cannot be run.
-double plainTesseract(const std::string& file) {
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "eng+ind", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child < 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // The screen's console lines ("colored :", refused alerts without a window) are not wanted here.
 struct QuietConsole {
     QuietConsole() : previous(platform::foundation::Console::setSink([](const std::string&) {})) {}
@@ -160,7 +141,7 @@ void BM_CardJudgementVersusPlainTesseract(benchmark::State& state) {
     int accepted = 0;
     for (auto _ : state) {
         const double cliStart = wallSeconds();
-        const double cli = plainTesseract(p.file);
+        const double cli = velmora::cardgen::plainTesseractSeconds(p.file);
         plainWall += wallSeconds() - cliStart;
         if (cli < 0) {
             state.SkipWithError("the tesseract command (tesseract-ocr) is not installed");

@@ -20,6 +20,7 @@
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
+#include "tools/cardgen/PlainTesseract.h"
 #include "tools/cardgen/CardJudge.h"
 
 namespace {
@@ -103,26 +104,6 @@ bool judge(const Photo& p) {
     return CardJudge::passesRule("62012", findings) && CardJudge::isColored(CardJudge::band(p.bgr));
 }
 
-// Processor seconds of one plain command-line run, Tesseract kept to one thread; negative when it
-// cannot be run.
-double plainTesseract(const std::string& file) {
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "eng+ind", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child < 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 void BM_VisionCardJudgement(benchmark::State& state) {
     const auto& p = photo(static_cast<std::uint32_t>(state.range(0)));
     judge(p);  // loads the languages and the detector
@@ -174,7 +155,7 @@ void BM_VisionJudgementVersusPlainTesseract(benchmark::State& state) {
     judge(p);
     double judgement = 0, plain = 0;
     for (auto _ : state) {
-        const double cli = plainTesseract(p.file);
+        const double cli = velmora::cardgen::plainTesseractSeconds(p.file);
         if (cli < 0) {
             state.SkipWithError("the tesseract command (tesseract-ocr) is not installed");
             return;

@@ -29,9 +29,9 @@ public:
     std::vector<std::shared_ptr<Device>> devices() const;
     void removeAll();
 
-    // Registers a camera at `position` fed by `makeFrameSource(spec)` (a V4L2 device, a video
+    // Registers a camera at `position` fed by `makeFrameSource(text)` (a V4L2 device, a video
     // file, an image sequence, a folder of pictures or one picture), with still photos from
-    // `makeStillPhotoSource(spec)` when the spec names pictures. No device for a spec that names
+    // `makeStillPhotoSource(text)` when the text names pictures. No device for a text that names
     // no kind of source.
     Registration registerSource(DevicePosition position, const std::string& spec);
 

@@ -36,6 +36,7 @@
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
+#include "tools/cardgen/PlainTesseract.h"
 #include "tools/cardgen/CardJudge.h"
 
 using namespace velmora::cardgen;
@@ -66,25 +67,6 @@ void restartOnOneCore(char** argv, int core) {
     sched_setaffinity(0, sizeof set, &set);
     setenv("OMP_THREAD_LIMIT", "1", 1);
     execv("/proc/self/exe", argv);
-}
-
-// Processor time of a plain `tesseract PHOTO - -l eng+ind` run, or a negative number when it
-// cannot be run.
-double timeTesseractCli(const std::string& file) {
-    const pid_t child = fork();
-    if (child == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "eng+ind", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child < 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 struct Tally {
@@ -209,7 +191,7 @@ int main(int argc, char** argv) {
         const double seconds = processorSeconds() - startCpu;
         const bool ok11 = !outcome.error && CardJudge::passesRule("62011", findings) && colored;
         const bool ok12 = !outcome.error && CardJudge::passesRule("62012", findings) && colored;
-        const double cli = baseline ? timeTesseractCli(file) : 0;
+        const double cli = baseline ? velmora::cardgen::plainTesseractSeconds(file) : 0;
 
         if (cli > 0 && CardGenerator::isGood(variant)) goodRatios.push_back(seconds / cli);
         for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all,
