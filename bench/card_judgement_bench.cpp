@@ -7,16 +7,12 @@
 // check overlaps the recognition. Both must be kept to one core from the environment:
 //   OMP_THREAD_LIMIT=1 taskset -c 0 velmora_bench --benchmark_filter=CardJudgement
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "module/controller/IdRecognizeViewController.h"
@@ -25,8 +21,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/ImageCodec.h"
-#include "tools/cardgen/CardGenerator.h"
-#include "tools/cardgen/PlainTesseract.h"
+#include "tools/cardgen/Yardstick.h"
 
 namespace velmora {
 
@@ -46,46 +41,17 @@ namespace {
 
 using velmora::IdRecognizeViewController;
 using velmora::IdRecognizeViewControllerTestPeer;
-using velmora::cardgen::CardGenerator;
-using velmora::cardgen::Variant;
 
-double seconds(clockid_t clock) {
+using velmora::cardgen::processorSeconds;
+
+double wallSeconds() {
     timespec ts{};
-    clock_gettime(clock, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
-double processorSeconds() { return seconds(CLOCK_PROCESS_CPUTIME_ID); }
-double wallSeconds() { return seconds(CLOCK_MONOTONIC); }
 
-// A realistic good card (tilted, slightly blurred, JPEG), made once, also kept as a file for the
-// plain command-line run.
-struct Photo {
-    std::string file;
-    std::vector<std::uint8_t> jpeg;
-};
-
-struct Photos : std::map<std::uint32_t, Photo> {
-    ~Photos() {
-        for (const auto& [seed, p] : *this) std::filesystem::remove(p.file);
-    }
-};
-
-const Photo& photo(std::uint32_t seed) {
-    static Photos photos;
-    auto [it, added] = photos.try_emplace(seed);
-    if (added) {
-        static const CardGenerator generator;
-        it->second.jpeg = generator.generate(Variant::Realistic, seed).jpeg;
-        it->second.file =
-            (std::filesystem::temp_directory_path() /
-             ("velmora-card-bench-" + std::to_string(getpid()) + "-" + std::to_string(seed) + ".jpg"))
-                .string();
-        std::ofstream(it->second.file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(it->second.jpeg.data()),
-                   static_cast<std::streamsize>(it->second.jpeg.size()));
-    }
-    return it->second;
-}
+using Photo = velmora::cardgen::CardFile;
+const Photo& photo(std::uint32_t seed) { return velmora::cardgen::realisticCardFile(seed); }
 
 // The card screen's own documents folder and settings, away from the user's.
 void useScratchFolders() {

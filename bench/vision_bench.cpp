@@ -4,15 +4,9 @@
 // busy machine. Tesseract's OpenMP threads must be limited from the environment, for example:
 //   OMP_THREAD_LIMIT=1 taskset -c 0 velmora_bench --benchmark_filter=Vision
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 
@@ -20,7 +14,7 @@
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
-#include "tools/cardgen/PlainTesseract.h"
+#include "tools/cardgen/Yardstick.h"
 #include "tools/cardgen/CardJudge.h"
 
 namespace {
@@ -30,11 +24,7 @@ using velmora::cardgen::CardGenerator;
 using velmora::cardgen::CardJudge;
 using velmora::cardgen::Variant;
 
-double processorSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+using velmora::cardgen::processorSeconds;
 
 struct Photo {
     std::string file;
@@ -42,27 +32,13 @@ struct Photo {
     VisionImage image;
 };
 
-// A realistic good card (tilted, slightly blurred, JPEG), made once, also kept as a file for the
-// plain command-line run.
-struct Photos : std::map<std::uint32_t, Photo> {
-    ~Photos() {
-        for (const auto& [seed, p] : *this) std::filesystem::remove(p.file);
-    }
-};
-
+// A realistic good card, decoded once.
 const Photo& photo(std::uint32_t seed) {
-    static Photos photos;
+    static std::map<std::uint32_t, Photo> photos;
     auto [it, added] = photos.try_emplace(seed);
     if (added) {
-        static const CardGenerator generator;
-        const auto card = generator.generate(Variant::Realistic, seed);
-        it->second.file =
-            (std::filesystem::temp_directory_path() /
-             ("velmora-bench-card-" + std::to_string(getpid()) + "-" + std::to_string(seed) + ".jpg"))
-                .string();
-        std::ofstream(it->second.file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(card.jpeg.data()),
-                   static_cast<std::streamsize>(card.jpeg.size()));
+        const auto& card = velmora::cardgen::realisticCardFile(seed);
+        it->second.file = card.file;
         it->second.bgr = cv::imdecode(card.jpeg, cv::IMREAD_COLOR);
         it->second.image = VisionImage(platform::vision::ImageMat::toImage(it->second.bgr));
     }

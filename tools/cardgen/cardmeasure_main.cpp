@@ -36,7 +36,7 @@
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
-#include "tools/cardgen/PlainTesseract.h"
+#include "tools/cardgen/Yardstick.h"
 #include "tools/cardgen/CardJudge.h"
 
 using namespace velmora::cardgen;
@@ -51,11 +51,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 // Processor time of this process, all threads: steadier than the wall clock on a busy machine.
-double processorSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+using velmora::cardgen::processorSeconds;
 
 // OpenMP reads its thread limit when the library loads, so the limit must be in the environment
 // before the process starts: set it, bind to one core, and start again.
