@@ -2,6 +2,8 @@
 // hand-over must cost next to nothing against even a plain copy of the frame.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -33,11 +35,12 @@ const PixelBufferRef& portraitFrame() {
 
 // The rate test with every frame passing (frames 1/30 s apart at 30 fps) and handed to a
 // consumer that does nothing.
-void BM_CaptureOutputPassing(benchmark::State& state) {
+void captureOutputLoop(benchmark::State& state, std::int64_t fps, std::optional<Time> lastTimestamp) {
     auto preview = std::make_shared<velmora::CameraPreview>();
     auto consumer = std::make_shared<NullConsumer>();
     preview->setDelegate(consumer);
-    preview->setFps(30);
+    preview->setFps(fps);
+    if (lastTimestamp) preview->setLastTimestamp(*lastTimestamp);
     auto output = VideoDataOutput::make();
     Connection connection;
     std::int64_t n = 0;
@@ -47,23 +50,13 @@ void BM_CaptureOutputPassing(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_CaptureOutputPassing(benchmark::State& state) { captureOutputLoop(state, 30, std::nullopt); }
 BENCHMARK(BM_CaptureOutputPassing);
 
 // The rate test turning every frame away.
 void BM_CaptureOutputFailing(benchmark::State& state) {
-    auto preview = std::make_shared<velmora::CameraPreview>();
-    auto consumer = std::make_shared<NullConsumer>();
-    preview->setDelegate(consumer);
-    preview->setFps(5);
-    preview->setLastTimestamp(Time::make(std::numeric_limits<std::int64_t>::max() / 2, 30));
-    auto output = VideoDataOutput::make();
-    Connection connection;
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        preview->captureOutputDidOutput(*output, SampleBuffer(Time::make(n++, 30), portraitFrame()),
-                                        connection);
-    }
-    state.SetItemsProcessed(state.iterations());
+    captureOutputLoop(state, 5, Time::make(std::numeric_limits<std::int64_t>::max() / 2, 30));
 }
 BENCHMARK(BM_CaptureOutputFailing);
 
