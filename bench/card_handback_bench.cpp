@@ -78,3 +78,31 @@ void BM_CardHandBack12Megapixel(benchmark::State& state) {
 BENCHMARK(BM_CardHandBack12Megapixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The hand-back's steps one by one, to see where its time goes. Arg 0: save; 1: read back;
+// 2: JPEG at quality 0.1 and Base64.
+void BM_CardHandBack12MegapixelStep(benchmark::State& state) {
+    const ScratchDocuments documents;
+    const Image& photo = twelveMegapixelPhoto();
+    velmora::Core core;
+    core.saveImageToDocumentsDirectory(photo, "idImage.jpg");
+    const auto stored = core.loadImageFromDocumentsDirectory("idImage.jpg");
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                benchmark::DoNotOptimize(core.saveImageToDocumentsDirectory(photo, "idImage.jpg"));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(core.loadImageFromDocumentsDirectory("idImage.jpg"));
+                break;
+            default:
+                benchmark::DoNotOptimize(core.getBase64String(stored));
+                break;
+        }
+    }
+}
+BENCHMARK(BM_CardHandBack12MegapixelStep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
