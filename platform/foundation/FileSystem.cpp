@@ -202,20 +202,22 @@ std::optional<Bytes> readFile(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
-    Bytes data;
-    data.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[65536];
+    // Straight into the result, sized by the file; a file that grows meanwhile is read to its end.
+    Bytes data(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (size == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
-        data.insert(data.end(), chunk, chunk + n);
+        size += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    data.resize(size);
     return data;
 }
 
