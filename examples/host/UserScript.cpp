@@ -1,7 +1,6 @@
 #include "UserScript.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "module/controller/IdRecognizeViewController.h"
@@ -92,6 +91,7 @@ void UserScript::run() {
     while (!waiting_) {
         if (actions_.empty()) {
             if (cardRoad_) cardRoadStep();
+            if (formRoad_) formRoadStep();
             return;
         }
         const std::string& action = actions_.front();
@@ -104,8 +104,10 @@ void UserScript::run() {
             done = shutter();
         } else if (action == "torch") {
             done = torch();
+        } else if (action == "selfie") {
+            done = selfie();
         } else {
-            done = notAvailable(action);
+            done = send();
         }
         if (!done) return;  // nothing to do it on yet
         actions_.pop_front();
@@ -236,11 +238,65 @@ void UserScript::cardRoadStep() {
     resumeWhen([] { return false; });  // look again in a moment
 }
 
-// The selfie button and the send button belong to screen work still to come; until it is there
-// each such action says so and is skipped.
-bool UserScript::notAvailable(const std::string& action) {
-    if (note_) note_("--user " + action + ": not available yet; skipped");
+std::shared_ptr<ViewController> UserScript::screenReady() const {
+    if (alertOnShow()) return nullptr;  // the alert covers the screen
+    auto screen = screenOnShow();
+    if (!screen || screen->isBeingPresented()) return nullptr;
+    auto navigation = screen->navigationController();
+    return navigation && navigation->isTransitioning() ? nullptr : screen;
+}
+
+// Presses the form's selfie button and waits until the liveness screen it opens is up.
+bool UserScript::selfie() {
+    auto screen = screenReady();
+    if (!screen) return false;
+    auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screen);
+    if (!form) {
+        if (note_) note_("--user selfie: the screen on show has no selfie button");
+        return true;
+    }
+    if (auto button = form->btntakePicture.get()) button->simulateTap();
+    selfieTaken_ = true;
+    std::weak_ptr<NavigationController> navigation = form->navigationController();
+    resumeWhen([navigation] {
+        auto n = navigation.lock();
+        return n && n->isTransitioning();
+    });
     return true;
+}
+
+// Presses the form's send button and waits until the form has gone.
+bool UserScript::send() {
+    auto screen = screenReady();
+    if (!screen) return false;
+    auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screen);
+    if (!form) {
+        if (note_) note_("--user send: the screen on show has no send button");
+        return true;
+    }
+    if (auto button = form->btnStart.get()) button->simulateTap();
+    std::weak_ptr<NavigationController> navigation = form->navigationController();
+    resumeWhen([navigation] {
+        auto n = navigation.lock();
+        return n && n->isBeingDismissed();
+    });
+    return true;
+}
+
+void UserScript::formRoadStep() {
+    if (auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screenReady())) {
+        auto selfieField = form->txtImage.get();
+        if (selfieField && !selfieField->text().empty()) {
+            formRoad_ = false;
+            send();
+            return;
+        }
+        if (!selfieTaken_) {
+            selfie();
+            return;
+        }
+    }
+    resumeWhen([] { return false; });  // look again in a moment
 }
 
 }  // namespace host
