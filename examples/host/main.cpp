@@ -11,9 +11,11 @@
 // identity-data form ("02" at "62020") the user takes a selfie and, once the form shows it, sends;
 // for the others nobody taps anything.
 //
-// SOURCE: what the camera sees: a picture file, a folder of pictures (the next one at each
-// press of the shutter), a video file or a camera device ("/dev/video0"). The user of the host
-// stands for whoever allows the application to use the camera.
+// SOURCE: what a camera sees: a picture file, a folder of pictures (the back camera: the next one
+// at each press of the shutter; the front camera: one after the other, as frames), a video file or
+// a camera device ("/dev/video0"). --back-camera feeds the card screen, --front-camera the
+// liveness screen. The user of the host stands for whoever allows the application to use the
+// camera.
 //
 // Exit status: 0 on complete; 1 on interrupt, cancel or time-out; 2 on a bad command line or an
 // unreadable or malformed request.
@@ -157,10 +159,25 @@ int main(int argc, char** argv) {
         // A phone's back camera has a torch.
         registration.device->setHasTorch(true);
     }
+    if (!options->frontCamera.empty()) {
+        auto registration = platform::capture::DeviceRegistry::shared().registerSource(
+            platform::capture::DevicePosition::front, options->frontCamera);
+        if (!registration.device) {
+            return fail("--front-camera \"" + options->frontCamera +
+                        "\" names no picture, folder, video or camera");
+        }
+        if (registration.error) {
+            return fail("--front-camera \"" + options->frontCamera +
+                        "\" cannot be opened: " + registration.error->localizedDescription);
+        }
+    }
     const std::string product = loaded.request->vlmrConfig->product.value_or("");
     const bool cardProduct = product == "01" || product == "06";
     if (cardProduct && options->backCamera.empty()) {
         note("no --back-camera given: the card screen has no camera to take a photo with");
+    }
+    if (product == "00" && options->frontCamera.empty()) {
+        note("no --front-camera given: the liveness screen has no camera to see a face with");
     }
     if (!options->user && cardProduct) script->setCardRoad(true);
     const bool formProduct = product == "02" && loaded.request->vlmrConfig->serviceLevel == "62020";
