@@ -104,10 +104,8 @@ void UserScript::run() {
             done = shutter();
         } else if (action == "torch") {
             done = torch();
-        } else if (action == "selfie") {
-            done = selfie();
         } else {
-            done = send();
+            done = pressFormButton(action);  // selfie, send
         }
         if (!done) return;  // nothing to do it on yet
         actions_.pop_front();
@@ -246,39 +244,23 @@ std::shared_ptr<ViewController> UserScript::screenReady() const {
     return navigation && navigation->isTransitioning() ? nullptr : screen;
 }
 
-// Presses the form's selfie button and waits until the liveness screen it opens is up.
-bool UserScript::selfie() {
+// Presses the form's selfie button ("selfie") or its send button ("send") and waits until the
+// liveness screen it opens is up, or the form has gone.
+bool UserScript::pressFormButton(const std::string& action) {
     auto screen = screenReady();
     if (!screen) return false;
     auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screen);
     if (!form) {
-        if (note_) note_("--user selfie: the screen on show has no selfie button");
+        if (note_) note_("--user " + action + ": the screen on show has no " + action + " button");
         return true;
     }
-    if (auto button = form->btntakePicture.get()) button->simulateTap();
-    selfieTaken_ = true;
+    auto button = action == "selfie" ? form->btntakePicture.get() : form->btnStart.get();
+    if (button) button->simulateTap();
+    if (action == "selfie") selfieTaken_ = true;
     std::weak_ptr<NavigationController> navigation = form->navigationController();
     resumeWhen([navigation] {
         auto n = navigation.lock();
-        return n && n->isTransitioning();
-    });
-    return true;
-}
-
-// Presses the form's send button and waits until the form has gone.
-bool UserScript::send() {
-    auto screen = screenReady();
-    if (!screen) return false;
-    auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screen);
-    if (!form) {
-        if (note_) note_("--user send: the screen on show has no send button");
-        return true;
-    }
-    if (auto button = form->btnStart.get()) button->simulateTap();
-    std::weak_ptr<NavigationController> navigation = form->navigationController();
-    resumeWhen([navigation] {
-        auto n = navigation.lock();
-        return n && n->isBeingDismissed();
+        return n && (n->isTransitioning() || n->isBeingDismissed());
     });
     return true;
 }
@@ -288,11 +270,11 @@ void UserScript::formRoadStep() {
         auto selfieField = form->txtImage.get();
         if (selfieField && !selfieField->text().empty()) {
             formRoad_ = false;
-            send();
+            pressFormButton("send");
             return;
         }
         if (!selfieTaken_) {
-            selfie();
+            pressFormButton("selfie");
             return;
         }
     }

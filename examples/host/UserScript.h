@@ -64,8 +64,7 @@ private:
     bool ok();
     bool shutter();
     bool torch();
-    bool selfie();
-    bool send();
+    bool pressFormButton(const std::string& action);
     // One step of the card road: close an alert, or press the shutter of an idle card screen, or
     // look again a moment later.
     void cardRoadStep();
