@@ -1,7 +1,6 @@
 #include "UserScript.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "module/controller/IdRecognizeViewController.h"
@@ -92,6 +91,7 @@ void UserScript::run() {
     while (!waiting_) {
         if (actions_.empty()) {
             if (cardRoad_) cardRoadStep();
+            if (formRoad_) formRoadStep();
             return;
         }
         const std::string& action = actions_.front();
@@ -105,7 +105,7 @@ void UserScript::run() {
         } else if (action == "torch") {
             done = torch();
         } else {
-            done = notAvailable(action);
+            done = pressFormButton(action);  // selfie, send
         }
         if (!done) return;  // nothing to do it on yet
         actions_.pop_front();
@@ -236,11 +236,49 @@ void UserScript::cardRoadStep() {
     resumeWhen([] { return false; });  // look again in a moment
 }
 
-// The selfie button and the send button belong to screen work still to come; until it is there
-// each such action says so and is skipped.
-bool UserScript::notAvailable(const std::string& action) {
-    if (note_) note_("--user " + action + ": not available yet; skipped");
+std::shared_ptr<ViewController> UserScript::screenReady() const {
+    if (alertOnShow()) return nullptr;  // the alert covers the screen
+    auto screen = screenOnShow();
+    if (!screen || screen->isBeingPresented()) return nullptr;
+    auto navigation = screen->navigationController();
+    return navigation && navigation->isTransitioning() ? nullptr : screen;
+}
+
+// Presses the form's selfie button ("selfie") or its send button ("send") and waits until the
+// liveness screen it opens is up, or the form has gone.
+bool UserScript::pressFormButton(const std::string& action) {
+    auto screen = screenReady();
+    if (!screen) return false;
+    auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screen);
+    if (!form) {
+        if (note_) note_("--user " + action + ": the screen on show has no " + action + " button");
+        return true;
+    }
+    auto button = action == "selfie" ? form->btntakePicture.get() : form->btnStart.get();
+    if (button) button->simulateTap();
+    if (action == "selfie") selfieTaken_ = true;
+    std::weak_ptr<NavigationController> navigation = form->navigationController();
+    resumeWhen([navigation] {
+        auto n = navigation.lock();
+        return n && (n->isTransitioning() || n->isBeingDismissed());
+    });
     return true;
+}
+
+void UserScript::formRoadStep() {
+    if (auto form = std::dynamic_pointer_cast<velmora::IdValidationViewController>(screenReady())) {
+        auto selfieField = form->txtImage.get();
+        if (selfieField && !selfieField->text().empty()) {
+            formRoad_ = false;
+            pressFormButton("send");
+            return;
+        }
+        if (!selfieTaken_) {
+            pressFormButton("selfie");
+            return;
+        }
+    }
+    resumeWhen([] { return false; });  // look again in a moment
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "module/controller/IdValidationViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ViewController.h"
 
@@ -21,7 +22,9 @@ namespace host {
 //
 // When its actions have run out, a script on the card road goes on as a person photographing
 // their card would: it presses the card screen's shutter whenever the camera runs and no photo is
-// being judged, and closes every alert with "ok", until the screen goes away.
+// being judged, and closes every alert with "ok", until the screen goes away. A script on the form
+// road goes on as a person checking their data would: it presses the form's selfie button once,
+// lets the liveness screen do its work, and presses send once the form shows the selfie's file.
 class UserScript : public std::enable_shared_from_this<UserScript> {
 public:
     using Print = std::function<void(const std::string& line)>;
@@ -38,6 +41,8 @@ public:
     void observe();
     // Takes the card road once the actions have run out.
     void setCardRoad(bool cardRoad) { cardRoad_ = cardRoad; }
+    // Takes the form road once the actions have run out.
+    void setFormRoad(bool formRoad) { formRoad_ = formRoad; }
     void presented(platform::ui::ViewController& controller);
 
 private:
@@ -50,18 +55,22 @@ private:
     // is still presented.
     std::shared_ptr<platform::ui::ViewController> screenOnShow() const;
     std::shared_ptr<platform::ui::AlertController> alertOnShow() const;
+    // The screen on show when it is ready for a tap: no alert over it, and it is neither coming,
+    // going, nor being pushed over or popped back to.
+    std::shared_ptr<platform::ui::ViewController> screenReady() const;
 
     // Each returns false when there is nothing to do it on yet.
     bool back();
     bool ok();
     bool shutter();
     bool torch();
-    // Actions whose screens cannot do them yet; each says so and is skipped.
-    bool notAvailable(const std::string& action);
+    bool pressFormButton(const std::string& action);
     // One step of the card road: close an alert, or press the shutter of an idle card screen, or
     // look again a moment later.
     void cardRoadStep();
     void pressShutter(const std::shared_ptr<platform::ui::ViewController>& screen);
+    // One step of the form road: the selfie button, then send once the file name shows.
+    void formRoadStep();
 
     std::deque<std::string> actions_;
     Print print_;
@@ -70,6 +79,8 @@ private:
     std::weak_ptr<platform::ui::AlertController> alert_;
     bool waiting_ = false;
     bool cardRoad_ = false;
+    bool formRoad_ = false;
+    bool selfieTaken_ = false;
 };
 
 }  // namespace host

@@ -7,8 +7,9 @@
 // ACTIONS: comma-separated, done in order on what the library shows: back (the screen's back
 // button), ok (the "ok" button of the alert on show), shutter, torch, selfie, send. Without
 // --user the verification takes its natural road: for the card products ("01", "06") the user
-// presses the shutter until a photo is accepted, closing each refusal's alert with "ok"; for the
-// others nobody taps anything.
+// presses the shutter until a photo is accepted, closing each refusal's alert with "ok"; on the
+// identity-data form ("02" at "62020") the user takes a selfie and, once the form shows it, sends;
+// for the others nobody taps anything.
 //
 // SOURCE: what the camera sees: a picture file, a folder of pictures (the next one at each
 // press of the shutter), a video file or a camera device ("/dev/video0"). The user of the host
@@ -21,11 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "HostRequest.h"
 #include "UserScript.h"
@@ -160,6 +160,8 @@ int main(int argc, char** argv) {
         note("no --back-camera given: the card screen has no camera to take a photo with");
     }
     if (!options->user && cardProduct) script->setCardRoad(true);
+    const bool formProduct = product == "02" && loaded.request->vlmrConfig->serviceLevel == "62020";
+    if (!options->user && formProduct) script->setFormRoad(true);
 
     platform::foundation::Bundle::main().setInfoDictionary(
         json{{"CFBundleName", "velmora-host"}, {"CFBundleVersion", "1"}});

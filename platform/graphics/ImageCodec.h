@@ -10,8 +10,8 @@ namespace platform::graphics {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// PNG of the bitmap as stored (the orientation is not applied), with fast compression: the
-// liveness check writes one per processed camera frame. An opaque bitmap is stored as RGB; it
+// PNG of the bitmap as stored (the orientation is not applied), its rows stored uncompressed for
+// speed: the liveness check writes one per processed camera frame and reads it back. An opaque bitmap is stored as RGB; it
 // decodes to the same RGBA pixels.
 std::optional<Bytes> encodePNG(const Image& image);
 // JPEG of the bitmap as stored, `quality` on the platform's scale from 0.0 to 1.0. Alpha is

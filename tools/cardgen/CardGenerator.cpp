@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <tuple>
 
 #ifndef VELMORA_FACES_DIR
 #define VELMORA_FACES_DIR "tests/fixtures/faces"
@@ -92,11 +93,31 @@ const std::vector<FaceSource> FACE_SOURCES = {
     {"astronaut.png", cv::Rect(125, 0, 225, 300)},
 };
 
+// The cut-out portraits (RGBA, alpha the person) of the lifelike kinds, by skin tone; made by
+// cardportraits from packaged face photos (tests/fixtures/faces/README.md).
+struct PortraitSource {
+    std::string file, tone;
+};
+const std::vector<PortraitSource> PORTRAIT_SOURCES = {
+    {"portrait-light-1.png", "light"},   {"portrait-light-2.png", "light"},   {"portrait-light-3.png", "light"},
+    {"portrait-medium-1.png", "medium"}, {"portrait-medium-2.png", "medium"}, {"portrait-brown-1.png", "brown"},
+    {"portrait-brown-2.png", "brown"},   {"portrait-deep-1.png", "deep"},     {"portrait-deep-2.png", "deep"},
+};
+
+// Tones of the fingers that hold a card.
+const std::vector<cv::Vec3d> HAND_TONES = {{150, 180, 225}, {110, 150, 200}, {80, 115, 165}, {55, 80, 120},
+                                           {40, 58, 90}};
+
 }  // namespace
 
 struct CardGenerator::Impl {
     cv::Ptr<cv::freetype::FreeType2> regular, bold;
     std::vector<cv::Mat> faces;
+    struct Portrait {
+        cv::Mat bgra;
+        std::string tone;
+    };
+    std::vector<Portrait> portraits;
     std::string problem;
 
     // Draws `text` with its em box's top at `top`; returns the advance width.
@@ -112,9 +133,14 @@ struct CardGenerator::Impl {
         return (isBold ? bold : regular)->getTextSize(s, height, -1, &baseline).width;
     }
 
-    cv::Mat card(Variant variant, Rng& rng) const;
+    // `portrait` receives the tone and ground of the portrait drawn, when one is.
+    cv::Mat card(Variant variant, Rng& rng, std::pair<std::string, std::string>* portrait = nullptr) const;
     cv::Mat desk(Rng& rng) const;
     void paper(cv::Mat& frame, Rng& rng, bool withText) const;
+    // What lies under the text of a real card: tinted ground, guilloche, map and watermark.
+    void printedGround(cv::Mat& img, Rng& rng) const;
+    void portraitInto(cv::Mat& img, const cv::Rect& box, Rng& rng, std::pair<std::string, std::string>* out) const;
+    void scene(cv::Mat& frame, Rng& rng) const;
 };
 
 CardGenerator::CardGenerator(std::string facesDir, std::string fontsDir) : impl_(std::make_unique<Impl>()) {
@@ -136,6 +162,14 @@ CardGenerator::CardGenerator(std::string facesDir, std::string fontsDir) : impl_
         }
         impl_->faces.push_back(photo(source.crop).clone());
     }
+    for (const auto& source : PORTRAIT_SOURCES) {
+        cv::Mat portrait = cv::imread(facesDir + "/" + source.file, cv::IMREAD_UNCHANGED);
+        if (portrait.empty() || portrait.channels() != 4) {
+            impl_->problem = "cannot load the portrait " + facesDir + "/" + source.file;
+            continue;
+        }
+        impl_->portraits.push_back({portrait, source.tone});
+    }
 }
 
 CardGenerator::~CardGenerator() = default;
@@ -151,8 +185,16 @@ const std::vector<Variant>& CardGenerator::allVariants() {
     static const std::vector<Variant> all = {Variant::Clean,    Variant::Tilted,     Variant::Slanted,
                                              Variant::Blurred,  Variant::LowQuality, Variant::Dark,
                                              Variant::Small,    Variant::Realistic,  Variant::NoFace,
-                                             Variant::NoLabels, Variant::NotACard};
+                                             Variant::NoLabels, Variant::NotACard, Variant::Printed,
+                                             Variant::HandHeld, Variant::Glare,    Variant::Soft900,
+                                             Variant::Real,     Variant::LookAlike, Variant::NoPortrait,
+                                             Variant::Scene};
     return all;
+}
+
+const std::vector<std::string>& CardGenerator::skinTones() {
+    static const std::vector<std::string> tones = {"light", "medium", "brown", "deep"};
+    return tones;
 }
 
 std::string CardGenerator::nameOf(Variant variant) {
@@ -179,6 +221,22 @@ std::string CardGenerator::nameOf(Variant variant) {
             return "nolabels";
         case Variant::NotACard:
             return "notcard";
+        case Variant::Printed:
+            return "printed";
+        case Variant::HandHeld:
+            return "handheld";
+        case Variant::Glare:
+            return "glare";
+        case Variant::Soft900:
+            return "soft900";
+        case Variant::Real:
+            return "real";
+        case Variant::LookAlike:
+            return "lookalike";
+        case Variant::NoPortrait:
+            return "noportrait";
+        case Variant::Scene:
+            return "scene";
     }
     return "clean";
 }
@@ -191,35 +249,54 @@ std::optional<Variant> CardGenerator::variantNamed(const std::string& name) {
 }
 
 bool CardGenerator::isGood(Variant variant) {
-    return variant != Variant::NoFace && variant != Variant::NoLabels && variant != Variant::NotACard;
+    return variant != Variant::NoFace && variant != Variant::NoLabels && variant != Variant::NotACard &&
+           variant != Variant::LookAlike && variant != Variant::NoPortrait && variant != Variant::Scene;
 }
 
-cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
+bool CardGenerator::lacksPortrait(Variant variant) {
+    return variant == Variant::NoFace || variant == Variant::NoPortrait;
+}
+
+bool CardGenerator::isLifelike(Variant variant) {
+    return static_cast<int>(variant) >= static_cast<int>(Variant::Printed);
+}
+
+cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng,
+                                  std::pair<std::string, std::string>* portrait) const {
+    const bool lifelike = CardGenerator::isLifelike(variant);
     cv::Mat img(CARD_H, CARD_W, CV_8UC3);
-    // Light blue ground, a shade darker towards the bottom right.
-    for (int y = 0; y < CARD_H; ++y) {
-        auto* row = img.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < CARD_W; ++x) {
-            const double t = (x / double(CARD_W) + y / double(CARD_H)) / 2;
-            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(248 - 8 * t), cv::saturate_cast<uchar>(234 - 12 * t),
-                               cv::saturate_cast<uchar>(212 - 16 * t));
+    // The first fixtures' plain ground stays as it was, so that their photos do not change.
+    double phase = 0;
+    if (lifelike) {
+        printedGround(img, rng);
+        phase = rng.uniform(0, 2 * M_PI);
+    } else {
+        // Light blue ground, a shade darker towards the bottom right.
+        for (int y = 0; y < CARD_H; ++y) {
+            auto* row = img.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < CARD_W; ++x) {
+                const double t = (x / double(CARD_W) + y / double(CARD_H)) / 2;
+                row[x] = cv::Vec3b(cv::saturate_cast<uchar>(248 - 8 * t), cv::saturate_cast<uchar>(234 - 12 * t),
+                                   cv::saturate_cast<uchar>(212 - 16 * t));
+            }
         }
-    }
-    // Guilloche: fine wavy lines in pale blue and pale red, as the security print.
-    const double phase = rng.uniform(0, 2 * M_PI);
-    for (int k = 0; k < 22; ++k) {
-        const bool red = k % 3 == 0;
-        const cv::Scalar colour = red ? rgb(236, 196, 206) : rgb(168, 198, 232);
-        std::vector<cv::Point> pts;
-        const double y0 = 40 + k * 48, amp = 14 + (k % 4) * 5, lambda = 260 + (k % 5) * 40;
-        for (int x = 0; x <= CARD_W; x += 8) {
-            pts.emplace_back(x, static_cast<int>(y0 + amp * std::sin(2 * M_PI * x / lambda + phase + k)));
+        // Guilloche: fine wavy lines in pale blue and pale red, as the security print.
+        phase = rng.uniform(0, 2 * M_PI);
+        for (int k = 0; k < 22; ++k) {
+            const bool red = k % 3 == 0;
+            const cv::Scalar colour = red ? rgb(236, 196, 206) : rgb(168, 198, 232);
+            std::vector<cv::Point> pts;
+            const double y0 = 40 + k * 48, amp = 14 + (k % 4) * 5, lambda = 260 + (k % 5) * 40;
+            for (int x = 0; x <= CARD_W; x += 8) {
+                pts.emplace_back(x, static_cast<int>(y0 + amp * std::sin(2 * M_PI * x / lambda + phase + k)));
+            }
+            cv::polylines(img, pts, false, colour, 2, cv::LINE_AA);
         }
-        cv::polylines(img, pts, false, colour, 2, cv::LINE_AA);
+        // A pale emblem behind the middle of the card.
+        cv::circle(img, {760, 600}, 250, rgb(186, 212, 238), 3, cv::LINE_AA);
+        cv::circle(img, {760, 600}, 200, rgb(190, 214, 238), 2, cv::LINE_AA);
+
     }
-    // A pale emblem behind the middle of the card.
-    cv::circle(img, {760, 600}, 250, rgb(186, 212, 238), 3, cv::LINE_AA);
-    cv::circle(img, {760, 600}, 200, rgb(190, 214, 238), 2, cv::LINE_AA);
 
     const cv::Scalar ink = rgb(22, 22, 28);
     const Region& region = rng.pick(REGIONS);
@@ -230,19 +307,29 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
     char born[64];
     std::snprintf(born, sizeof born, "%s, %02d-%02d-%d", region.city.c_str(), day, month, year);
 
-    // Header, centred over the card.
-    const std::string header1 = "PROVINSI " + region.province;
-    const std::string& header2 = region.regency;
+    // Header, centred over the card. A look-alike is some other card of the same make-up.
+    const bool lookAlike = variant == Variant::LookAlike;
+    const std::string header1 = lookAlike ? "KARTU TANDA ANGGOTA" : "PROVINSI " + region.province;
+    const std::string header2 = lookAlike ? "KOPERASI " + region.city : region.regency;
     text(img, header1, (CARD_W - width(header1, 52, true)) / 2, 40, 52, true, ink);
     text(img, header2, (CARD_W - width(header2, 52, true)) / 2, 112, 52, true, ink);
 
     const bool labels = variant != Variant::NoLabels;
+    // Many cards print the colon right after the label, with or without a blank, rather than in a
+    // column of its own; a recognizer then reads "Berlaku Hingga :" as one piece.
+    const std::string joinedColon =
+        lifelike && rng.chance(0.5) ? (rng.chance(0.5) ? ":" : " :") : std::string();
+    auto label = [&](const std::string& name, int x, int top, int size, bool isBold, int colonAt) {
+        if (!joinedColon.empty()) {
+            text(img, name + joinedColon, x, top, size, isBold, ink);
+        } else {
+            text(img, name, x, top, size, isBold, ink);
+            text(img, ":", colonAt, top, size, isBold, ink);
+        }
+    };
     // NIK row, larger.
     const int nikTop = 206;
-    if (labels) {
-        text(img, "NIK", 60, nikTop, 60, true, ink);
-        text(img, ":", 330, nikTop, 60, true, ink);
-    }
+    if (labels) label(lookAlike ? "No. KTA" : "NIK", 60, nikTop, 60, true, 330);
     text(img, nik, 370, nikTop, 60, true, ink);
 
     struct Row {
@@ -261,15 +348,12 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
         {"Status Perkawinan", rng.pick(MARITAL)},
         {"Pekerjaan", rng.pick(JOBS)},
         {"Kewarganegaraan", "WNI"},
-        {"Berlaku Hingga", "SEUMUR HIDUP"},
+        {lookAlike ? "Masa Berlaku" : "Berlaku Hingga", "SEUMUR HIDUP"},
     };
     const int pitch = 56, height = 42, firstTop = 296, colonX = 440, valueX = 470;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int top = firstTop + static_cast<int>(i) * pitch;
-        if (labels) {
-            text(img, rows[i].label, 60 + rows[i].indent, top, height, false, ink);
-            text(img, ":", colonX, top, height, false, ink);
-        }
+        if (labels) label(rows[i].label, 60 + rows[i].indent, top, height, false, colonX);
         text(img, rows[i].value, valueX, top, height, false, ink);
         if (i == 2) {
             if (labels) text(img, "Gol. Darah", 880, top, height, false, ink);
@@ -280,10 +364,18 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
 
     // Photo area: the holder's portrait on a red backdrop, framed in blue.
     const cv::Rect box = CardGenerator::portraitOnCard();
-    const bool blueBackdrop = rng.chance(0.3);
+    if (lifelike) {
+        if (variant != Variant::NoPortrait) {
+            portraitInto(img, box, rng, portrait);
+        } else if (rng.chance(0.5)) {
+            // An empty photo area: the card's own print shows through, or a plain ground.
+            cv::rectangle(img, box, rng.chance(0.5) ? rgb(20, 40, 210) : rgb(208, 27, 43), cv::FILLED);
+        }
+    }
+    const bool blueBackdrop = lifelike ? false : rng.chance(0.3);
     const cv::Scalar backdrop = blueBackdrop ? rgb(20, 40, 210) : rgb(208, 27, 43);
-    cv::rectangle(img, box, backdrop, cv::FILLED);
-    if (variant != Variant::NoFace && !faces.empty()) {
+    if (!lifelike) cv::rectangle(img, box, backdrop, cv::FILLED);
+    if (!lifelike && variant != Variant::NoFace && !faces.empty()) {
         cv::Mat face = faces[static_cast<std::size_t>(rng.integer(0, static_cast<int>(faces.size()) - 1))];
         // A slightly different crop each time, so that no two cards carry the same picture.
         const int dx = rng.integer(-8, 8), dy = rng.integer(-8, 8);
@@ -312,6 +404,158 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng) const {
     }
     cv::polylines(img, signature, false, blueInk, 4, cv::LINE_AA);
     return img;
+}
+
+void CardGenerator::Impl::printedGround(cv::Mat& img, Rng& rng) const {
+    // The e-KTP's ground runs from light blue to a faint pink; photos tint it bluer still.
+    const double tint = rng.uniform(0.0, 0.35);
+    for (int y = 0; y < CARD_H; ++y) {
+        auto* row = img.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < CARD_W; ++x) {
+            const double t = x / double(CARD_W) * 0.7 + y / double(CARD_H) * 0.3;
+            const double r = 200 + 40 * t, g = 222 + 6 * t, b = 244 - 8 * t;
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(b), cv::saturate_cast<uchar>(g * (1 - tint * 0.12)),
+                               cv::saturate_cast<uchar>(r * (1 - tint * 0.3)));
+        }
+    }
+    // A map of islands in pale green-blue, with the coast drawn again a shade darker.
+    const int islands = rng.integer(5, 9);
+    for (int i = 0; i < islands; ++i) {
+        const cv::Point2d centre(rng.uniform(100, CARD_W - 100), rng.uniform(250, CARD_H - 80));
+        const double size = rng.uniform(60, 220);
+        std::vector<cv::Point> coast;
+        const double p1 = rng.uniform(0, 6.28), p2 = rng.uniform(0, 6.28), stretch = rng.uniform(1.2, 3.0);
+        for (int k = 0; k < 48; ++k) {
+            const double a = 2 * M_PI * k / 48;
+            const double r = size * (1 + 0.3 * std::sin(3 * a + p1) + 0.15 * std::sin(7 * a + p2));
+            coast.emplace_back(static_cast<int>(centre.x + r * stretch * std::cos(a)),
+                               static_cast<int>(centre.y + r * std::sin(a)));
+        }
+        cv::fillPoly(img, std::vector<std::vector<cv::Point>>{coast}, rgb(178, 214, 226), cv::LINE_AA);
+        cv::polylines(img, coast, true, rgb(150, 192, 222), 2, cv::LINE_AA);
+    }
+    // Guilloche: rosettes of fine loops and long waves, in the light blue of the print.
+    const int rosettes = rng.integer(2, 4);
+    for (int r = 0; r < rosettes; ++r) {
+        const cv::Point2d c(rng.uniform(200, CARD_W - 200), rng.uniform(300, CARD_H - 200));
+        const double big = rng.uniform(150, 320), small = big * rng.uniform(0.2, 0.45), d = rng.uniform(0.5, 0.9) * small;
+        std::vector<cv::Point> loop;
+        for (int k = 0; k <= 2400; ++k) {
+            const double t = k * 2 * M_PI / 200;
+            const double x = (big - small) * std::cos(t) + d * std::cos((big - small) / small * t);
+            const double y = (big - small) * std::sin(t) - d * std::sin((big - small) / small * t);
+            loop.emplace_back(static_cast<int>(c.x + x), static_cast<int>(c.y + y));
+        }
+        cv::polylines(img, loop, false, rgb(150, 185, 228), 1, cv::LINE_AA);
+    }
+    const double phase = rng.uniform(0, 2 * M_PI);
+    const int waves = rng.integer(30, 60);
+    for (int k = 0; k < waves; ++k) {
+        std::vector<cv::Point> pts;
+        const double y0 = k * CARD_H / double(waves), amp = rng.uniform(8, 30), lambda = rng.uniform(120, 400);
+        for (int x = 0; x <= CARD_W; x += 6) {
+            pts.emplace_back(x, static_cast<int>(y0 + amp * std::sin(2 * M_PI * x / lambda + phase + k * 0.7)));
+        }
+        cv::polylines(img, pts, false, k % 4 == 0 ? rgb(222, 186, 205) : rgb(160, 195, 232), 1, cv::LINE_AA);
+    }
+    // The watermark text, in rows across the card.
+    const cv::Scalar watermark = rgb(168, 200, 232);
+    const std::string mark = rng.chance(0.5) ? "REPUBLIK INDONESIA" : "KARTU TANDA PENDUDUK";
+    const int size = rng.integer(26, 40), shift = rng.integer(0, 200);
+    for (int y = 180; y < CARD_H; y += size * 3) {
+        for (int x = -shift + (y / (size * 3)) % 2 * 150; x < CARD_W; x += width(mark, size, true) + 60) {
+            text(img, mark, x, y, size, true, watermark);
+        }
+    }
+    // The emblem, pale, behind the middle.
+    cv::circle(img, {760, 600}, 250, rgb(160, 196, 232), 3, cv::LINE_AA);
+    cv::circle(img, {760, 600}, 190, rgb(164, 198, 232), 2, cv::LINE_AA);
+}
+
+void CardGenerator::Impl::portraitInto(cv::Mat& img, const cv::Rect& box, Rng& rng,
+                                       std::pair<std::string, std::string>* out) const {
+    const bool blue = rng.chance(0.5);
+    // Identity photos are taken on red or blue; the shade varies with the studio and the print.
+    const cv::Vec3d ground =
+        blue ? cv::Vec3d(rng.uniform(170, 220), rng.uniform(60, 110), rng.uniform(10, 40))
+             : cv::Vec3d(rng.uniform(20, 50), rng.uniform(20, 45), rng.uniform(170, 215));
+    cv::rectangle(img, box, cv::Scalar(ground), cv::FILLED);
+    if (portraits.empty()) return;
+    const Portrait& chosen = rng.pick(portraits);
+    if (out) *out = {chosen.tone, blue ? "blue" : "red"};
+    const int dx = rng.integer(-10, 10), dy = rng.integer(-10, 10);
+    const cv::Rect inner(box.x + 8, box.y + 8, box.width - 16, box.height - 16);
+    cv::Rect src(std::max(0, dx), std::max(0, dy), chosen.bgra.cols - std::abs(dx), chosen.bgra.rows - std::abs(dy));
+    cv::Mat scaled;
+    cv::resize(chosen.bgra(src), scaled, inner.size(), 0, 0, cv::INTER_AREA);
+    if (rng.chance(0.3)) cv::flip(scaled, scaled, 1);
+    // A print is a little flat: contrast and saturation lowered a touch.
+    const double flat = rng.uniform(0.8, 1.0);
+    for (int y = 0; y < scaled.rows; ++y) {
+        auto* dst = img.ptr<cv::Vec3b>(inner.y + y) + inner.x;
+        const auto* p = scaled.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < scaled.cols; ++x) {
+            const double a = p[x][3] / 255.0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double v = 128 + (p[x][ch] - 128) * flat;
+                dst[x][ch] = cv::saturate_cast<uchar>(v * a + ground[ch] * (1 - a));
+            }
+        }
+    }
+}
+
+// Photos without a card, as people take them by mistake: a page of text, a receipt, a printed
+// portrait, a banknote-like print; one to three of them on a desk.
+void CardGenerator::Impl::scene(cv::Mat& frame, Rng& rng) const {
+    const int things = rng.integer(1, 3);
+    for (int i = 0; i < things; ++i) {
+        const int kind = rng.integer(0, 3);
+        cv::Mat sheet;
+        if (kind == 0) {  // a receipt
+            sheet = cv::Mat(760, 360, CV_8UC3, rgb(245, 243, 236));
+            static const std::vector<std::string> lines = {"TOKO MAKMUR", "Jl. Pasar Baru 12", "--------------",
+                                                           "Beras 5kg   65.000", "Gula 1kg   14.500",
+                                                           "Kopi       12.000", "TOTAL     91.500", "TERIMA KASIH"};
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                text(sheet, lines[k], 24, 30 + static_cast<int>(k) * 80, 30, k == 0, rgb(40, 40, 40));
+        } else if (kind == 1 && !portraits.empty()) {  // a printed portrait photo
+            const Portrait& p = rng.pick(portraits);
+            sheet = cv::Mat(p.bgra.rows, p.bgra.cols, CV_8UC3, rng.chance(0.5) ? rgb(208, 27, 43) : rgb(30, 70, 200));
+            for (int y = 0; y < sheet.rows; ++y) {
+                for (int x = 0; x < sheet.cols; ++x) {
+                    const auto& q = p.bgra.at<cv::Vec4b>(y, x);
+                    const double a = q[3] / 255.0;
+                    auto& d = sheet.at<cv::Vec3b>(y, x);
+                    for (int ch = 0; ch < 3; ++ch) d[ch] = cv::saturate_cast<uchar>(q[ch] * a + d[ch] * (1 - a));
+                }
+            }
+            cv::resize(sheet, sheet, {}, 1.2, 1.2);
+        } else if (kind == 2) {  // a banknote-like print
+            sheet = cv::Mat(CARD_H, CARD_W, CV_8UC3);
+            printedGround(sheet, rng);
+            cv::resize(sheet, sheet, {900, 420});
+            text(sheet, "BANK INDONESIA", 260, 40, 56, true, rgb(40, 90, 70));
+            text(sheet, "50000", 620, 300, 80, true, rgb(40, 90, 70));
+        } else {  // a page of a book
+            sheet = cv::Mat(900, 640, CV_8UC3, rgb(240, 236, 226));
+            static const std::vector<std::string> words = {"dan", "yang", "untuk", "dengan", "pada", "rumah",
+                                                           "kota", "adalah", "dalam", "tidak", "akan", "orang"};
+            for (int line = 0; line < 20; ++line) {
+                std::string s;
+                for (int w = 0; w < 7; ++w) s += rng.pick(words) + " ";
+                text(sheet, s, 40, 40 + line * 42, 28, false, rgb(30, 30, 30));
+            }
+        }
+        const double angle = rng.uniform(-30, 30), scale = rng.uniform(0.8, 1.2);
+        const cv::Point2f centre(static_cast<float>(rng.uniform(250, 950)), static_cast<float>(rng.uniform(350, 1250)));
+        cv::Mat warp = cv::getRotationMatrix2D({sheet.cols / 2.0f, sheet.rows / 2.0f}, angle, scale);
+        warp.at<double>(0, 2) += centre.x - sheet.cols / 2.0;
+        warp.at<double>(1, 2) += centre.y - sheet.rows / 2.0;
+        cv::Mat mask(sheet.size(), CV_8U, cv::Scalar(255)), warpedSheet, warpedMask;
+        cv::warpAffine(sheet, warpedSheet, warp, frame.size());
+        cv::warpAffine(mask, warpedMask, warp, frame.size());
+        warpedSheet.copyTo(frame, warpedMask);
+    }
 }
 
 cv::Mat CardGenerator::Impl::desk(Rng& rng) const {
@@ -379,11 +623,107 @@ std::uint32_t cardSeed(Variant variant, std::uint32_t seed) {
     return seed * 16 + static_cast<std::uint32_t>(variant) + 0x5A5A0000u;
 }
 
+// The frame's stream. The first eleven kinds keep the streams they always had; the later ones get
+// streams of their own that no seed of the first ones reaches.
+std::uint32_t frameSeed(Variant variant, std::uint32_t seed) {
+    const auto v = static_cast<std::uint32_t>(variant);
+    return v < 16 ? seed * 16 + v : (seed * 16 + (v - 16)) ^ 0x9E3779B9u;
+}
+
+// One to three fingers of the hand that holds the card, over its bottom, right or top border: the
+// tips on the card, the rest outside it, away from the label column and the portrait.
+void drawFingers(cv::Mat& frame, const std::vector<cv::Point2f>& corners, Rng& rng) {
+    const cv::Vec3d tone = rng.pick(HAND_TONES);
+    const cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    const int count = rng.integer(1, 3);
+    for (int i = 0; i < count; ++i) {
+        const int edge = rng.integer(0, 2);
+        cv::Point2f a, b;
+        double t = 0;
+        if (edge == 0) {
+            a = corners[3], b = corners[2], t = rng.uniform(0.15, 0.85);  // bottom
+        } else if (edge == 1) {
+            a = corners[1], b = corners[2], t = rng.uniform(0.74, 0.95);  // right, below the portrait
+        } else {
+            a = corners[0], b = corners[1], t = rng.uniform(0.78, 0.95);  // top, right of the header
+        }
+        const cv::Point2d onEdge = cv::Point2d(a) + (cv::Point2d(b) - cv::Point2d(a)) * t;
+        cv::Point2d inward = cv::Point2d(centre) - onEdge;
+        // Inward, square to the edge, then turned a little as fingers lie.
+        const cv::Point2d along = cv::Point2d(b - a) * (1.0 / cv::norm(b - a));
+        inward = inward - along * inward.dot(along);
+        inward *= 1.0 / cv::norm(inward);
+        const double turn = rng.uniform(-0.35, 0.35);
+        const cv::Point2d dir(inward.x * std::cos(turn) - inward.y * std::sin(turn),
+                              inward.x * std::sin(turn) + inward.y * std::cos(turn));
+        const double length = rng.uniform(240, 360), thick = rng.uniform(78, 104), depth = rng.uniform(15, 45);
+        const cv::Point2d tip = onEdge + dir * depth;
+        const cv::Point2d middle = tip - dir * (length / 2);
+        const double angle = std::atan2(dir.y, dir.x) * 180 / M_PI;
+        cv::Mat layer(frame.size(), CV_8UC3, cv::Scalar::all(0)), mask(frame.size(), CV_8U, cv::Scalar(0));
+        const cv::Size axes(static_cast<int>(length / 2), static_cast<int>(thick / 2));
+        cv::ellipse(mask, cv::Point(middle), axes, angle, 0, 360, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+        // Rounded flesh: darker at the sides, lighter along the middle, a paler nail at the tip.
+        for (const auto& [shrink, shade] : {std::pair{1.0, 0.72}, {0.8, 0.86}, {0.55, 0.97}, {0.3, 1.05}}) {
+            cv::ellipse(layer, cv::Point(middle), cv::Size(axes.width, static_cast<int>(axes.height * shrink)), angle,
+                        0, 360, cv::Scalar(tone * shade), cv::FILLED, cv::LINE_AA);
+        }
+        const cv::Point2d nail = tip - dir * (thick * 0.45);
+        cv::ellipse(layer, cv::Point(nail), cv::Size(static_cast<int>(thick * 0.33), static_cast<int>(thick * 0.28)),
+                    angle, 0, 360, cv::Scalar(tone * 0.6 + cv::Vec3d(90, 95, 110)), cv::FILLED, cv::LINE_AA);
+        cv::GaussianBlur(layer, layer, {0, 0}, 4);
+        cv::GaussianBlur(mask, mask, {0, 0}, 2);
+        for (int y = 0; y < frame.rows; ++y) {
+            auto* f = frame.ptr<cv::Vec3b>(y);
+            const auto* l = layer.ptr<cv::Vec3b>(y);
+            const uchar* m = mask.ptr<uchar>(y);
+            for (int x = 0; x < frame.cols; ++x) {
+                if (!m[x]) continue;
+                const double alpha = m[x] / 255.0;
+                for (int ch = 0; ch < 3; ++ch)
+                    f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * (1 - alpha) + l[x][ch] * alpha);
+            }
+        }
+    }
+}
+
+// A lamp's reflection on the laminate: a soft, bright oval on the card, away from the label column.
+void drawGlare(cv::Mat& frame, const cv::Mat& cardMask, const cv::Mat& homography, Rng& rng) {
+    std::vector<cv::Point2f> at = {{static_cast<float>(rng.uniform(0.3, 0.95) * CARD_W),
+                                    static_cast<float>(rng.uniform(0.15, 0.85) * CARD_H)}};
+    cv::perspectiveTransform(at, at, homography);
+    const double rx = rng.uniform(60, 200), ry = rx * rng.uniform(0.35, 1.0), angle = rng.uniform(0, M_PI);
+    const double strength = rng.uniform(0.45, 0.8), ca = std::cos(angle), sa = std::sin(angle);
+    const int reach = static_cast<int>(rx * 2);
+    const cv::Rect area = cv::Rect(static_cast<int>(at[0].x) - reach, static_cast<int>(at[0].y) - reach, 2 * reach,
+                                   2 * reach) &
+                          cv::Rect(0, 0, frame.cols, frame.rows);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        auto* f = frame.ptr<cv::Vec3b>(y);
+        const uchar* m = cardMask.ptr<uchar>(y);
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const double dx = x - at[0].x, dy = y - at[0].y;
+            const double u = (dx * ca + dy * sa) / rx, v = (-dx * sa + dy * ca) / ry;
+            const double g = strength * std::exp(-(u * u + v * v) * 1.5) * m[x] / 255.0;
+            for (int ch = 0; ch < 3; ++ch) f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * (1 - g) + 252 * g);
+        }
+    }
+}
+
 }  // namespace
 
 cv::Mat CardGenerator::renderCard(Variant variant, std::uint32_t seed) const {
     Rng rng(cardSeed(variant, seed));
     return impl_->card(variant, rng);
+}
+
+std::pair<std::string, std::string> CardGenerator::portraitOf(Variant variant, std::uint32_t seed) const {
+    std::pair<std::string, std::string> portrait;
+    if (!ready() || !isLifelike(variant) || variant == Variant::Scene || variant == Variant::NoPortrait)
+        return portrait;
+    Rng rng(cardSeed(variant, seed));
+    impl_->card(variant, rng, &portrait);
+    return portrait;
 }
 
 CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
@@ -392,21 +732,25 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
     photo.seed = seed;
     photo.name = nameOf(variant) + "-" + std::to_string(seed);
     photo.size = {FRAME_WIDTH, FRAME_HEIGHT};
-    photo.showsCard = variant != Variant::NotACard;
-    photo.showsFace = photo.showsCard && variant != Variant::NoFace;
-    photo.showsLabels = photo.showsCard && variant != Variant::NoLabels;
+    photo.showsCard = variant != Variant::NotACard && variant != Variant::Scene;
+    photo.showsFace = photo.showsCard && !lacksPortrait(variant);
+    photo.showsLabels = photo.showsCard && variant != Variant::NoLabels && variant != Variant::LookAlike;
     if (!ready()) return photo;
 
     // Each variant and seed has its own stream, so that no two photos are alike.
-    Rng rng(seed * 16 + static_cast<std::uint32_t>(variant));
+    Rng rng(frameSeed(variant, seed));
     cv::Mat frame = impl_->desk(rng);
-    if (rng.chance(0.5) || variant == Variant::NotACard)
+    if (variant == Variant::Scene) {
+        impl_->scene(frame, rng);
+    } else if (rng.chance(0.5) || variant == Variant::NotACard) {
         impl_->paper(frame, rng, variant == Variant::NotACard);
+    }
 
     // How the card lies and how the camera sees it.
     double widthFraction = rng.uniform(0.8, 0.9), tilt = rng.uniform(-1.0, 1.0), slant = 0, slantSide = 0;
-    double blur = 0.5, brightness = rng.uniform(0.95, 1.05), noise = 2.0;
+    double blur = 0.5, brightness = rng.uniform(0.95, 1.05), noise = 2.0, motion = 0;
     int quality = 92;
+    bool fingers = false, glare = false, smallFrame = false;
     switch (variant) {
         case Variant::Tilted:
             tilt = rng.sign() * rng.uniform(3, 6);
@@ -439,12 +783,60 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
             brightness = rng.uniform(0.75, 1.05);
             quality = rng.integer(35, 90);
             break;
+        case Variant::Printed:
+            widthFraction = rng.uniform(0.78, 0.92);
+            tilt = rng.uniform(-2, 2);
+            blur = rng.uniform(0.5, 1.0);
+            quality = rng.integer(70, 92);
+            break;
+        case Variant::HandHeld:
+            widthFraction = rng.uniform(0.6, 0.8);
+            tilt = rng.uniform(-8, 8);
+            slant = rng.uniform(0, 0.06);
+            slantSide = rng.uniform(-0.03, 0.03);
+            fingers = true;
+            blur = rng.uniform(0.6, 1.1);
+            motion = rng.chance(0.4) ? rng.uniform(3, 7) : 0;
+            brightness = rng.uniform(0.8, 1.05);
+            quality = rng.integer(55, 90);
+            break;
+        case Variant::Glare:
+            widthFraction = rng.uniform(0.75, 0.9);
+            tilt = rng.uniform(-4, 4);
+            glare = true;
+            quality = rng.integer(70, 92);
+            break;
+        case Variant::Soft900:
+            widthFraction = rng.uniform(0.8, 0.9);
+            smallFrame = true;
+            blur = 1.5;
+            quality = rng.integer(75, 92);
+            break;
+        case Variant::Real:
+        case Variant::LookAlike:
+        case Variant::NoPortrait:
+        case Variant::Scene:
+            widthFraction = rng.uniform(0.6, 0.92);
+            tilt = rng.uniform(-8, 8);
+            slant = rng.uniform(0, 0.06);
+            slantSide = rng.uniform(-0.03, 0.03);
+            fingers = rng.chance(0.4);
+            glare = rng.chance(0.3);
+            motion = rng.chance(0.25) ? rng.uniform(3, 7) : 0;
+            smallFrame = rng.chance(0.3);
+            blur = smallFrame ? rng.uniform(0.8, 1.5) : rng.uniform(0.6, 1.4);
+            brightness = rng.uniform(0.75, 1.05);
+            quality = rng.integer(40, 90);
+            break;
         default:
             break;
     }
 
     if (photo.showsCard) {
-        cv::Mat card = renderCard(variant, seed);
+        Rng cardRng(cardSeed(variant, seed));
+        std::pair<std::string, std::string> portrait;
+        cv::Mat card = impl_->card(variant, cardRng, &portrait);
+        std::tie(photo.skinTone, photo.portraitGround) = portrait;
         const double w = FRAME_WIDTH * widthFraction, h = w * CARD_H / CARD_W;
         const cv::Point2d centre(FRAME_WIDTH / 2.0 + rng.uniform(-40, 40),
                                  FRAME_HEIGHT / 2.0 + rng.uniform(-60, 60));
@@ -507,6 +899,17 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
                 }
             }
         }
+        if (glare) drawGlare(frame, warpedMask, homography, rng);
+        if (fingers) drawFingers(frame, dst, rng);
+    }
+
+    // A phone that hands over a smaller frame: everything scaled down by a quarter.
+    if (smallFrame) {
+        constexpr double SCALE = 0.75;
+        cv::resize(frame, frame, {}, SCALE, SCALE, cv::INTER_AREA);
+        photo.size = frame.size();
+        for (auto& corner : photo.cardCorners) corner *= static_cast<float>(SCALE);
+        photo.portraitArea = cv::Rect(cv::Point(photo.portraitArea.tl() * SCALE), cv::Point(photo.portraitArea.br() * SCALE));
     }
 
     // Light falling off across the frame, the exposure, focus and sensor noise.
@@ -517,6 +920,16 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
         for (int x = 0; x < frame.cols; ++x) n[x] = static_cast<float>(rng.gaussian() * noise);
     }
     if (blur > 0) cv::GaussianBlur(frame, frame, {0, 0}, blur);
+    if (motion > 0) {
+        // The phone moved during the exposure: a short streak in one direction.
+        const int size = 2 * static_cast<int>(std::ceil(motion)) + 1;
+        cv::Mat kernel(size, size, CV_32F, cv::Scalar(0));
+        const double a = rng.uniform(0, M_PI);
+        const cv::Point2d half(std::cos(a) * motion, std::sin(a) * motion), mid(size / 2.0, size / 2.0);
+        cv::line(kernel, cv::Point(mid - half), cv::Point(mid + half), cv::Scalar(1), 1, cv::LINE_AA);
+        kernel /= cv::sum(kernel)[0];
+        cv::filter2D(frame, frame, -1, kernel);
+    }
     for (int y = 0; y < frame.rows; ++y) {
         auto* f = frame.ptr<cv::Vec3b>(y);
         const float* n = noiseField.ptr<float>(y);

@@ -5,12 +5,16 @@
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::cardgen {
 
-// Kinds of photo the generator makes. The first seven show a proper card (good photos); the last
-// three show what the card screen must refuse.
+// Kinds of photo the generator makes. Clean to Realistic show a proper card on the plain ground of the
+// first fixtures; Printed to Real show one as real photos do (background print, blue tint, hands,
+// glare, motion, cheap JPEG, portraits of every skin tone on red or blue). NoFace, NoLabels,
+// NotACard, LookAlike, NoPortrait and Scene show what the card screen must refuse (NoFace and
+// NoPortrait only at the levels that need a face).
 enum class Variant {
     Clean,       // card flat and straight, sharp, well lit
     Tilted,      // turned by 3 to 6 degrees
@@ -23,6 +27,14 @@ enum class Variant {
     NoFace,      // the photo area holds no face
     NoLabels,    // field values without their labels
     NotACard,    // a desk with other things on it
+    Printed,     // guilloche, map and watermark print under the text, blue tint, label and colon joined
+    HandHeld,    // held in a hand: 60 to 80 % of the frame's width, turned, fingers over the border
+    Glare,       // a light's reflection on the laminate
+    Soft900,     // a 900 x 1200 frame blurred by about 1.5 pixels
+    Real,        // a mix drawn at random of all the above, as a set of real photos would be
+    LookAlike,   // another card of the same make-up whose labels are not the e-KTP's
+    NoPortrait,  // a real-looking e-KTP whose photo area is empty
+    Scene,       // no card: papers, a printed portrait, a receipt, as real photos go
 };
 
 struct CardPhoto {
@@ -34,6 +46,9 @@ struct CardPhoto {
     bool showsCard = false, showsFace = false, showsLabels = false;
     std::vector<cv::Point2f> cardCorners;  // in the frame: top left, top right, bottom right, bottom left
     cv::Rect portraitArea;                 // the card's photo area in the frame (bounding box)
+    // The portrait's skin tone ("light", "medium", "brown", "deep") and ground ("red", "blue"); empty
+    // when the photo shows no portrait.
+    std::string skinTone, portraitGround;
 };
 
 // Makes e-KTP-like photos: a portrait camera frame with the card lying on a desk, the card laid out
@@ -61,12 +76,19 @@ public:
     CardPhoto generate(Variant variant, std::uint32_t seed) const;
     // The card alone, flat, at 20 pixels a millimetre (1712 x 1080), BGR.
     cv::Mat renderCard(Variant variant, std::uint32_t seed) const;
+    // The portrait's skin tone and ground on that card, as CardPhoto names them.
+    std::pair<std::string, std::string> portraitOf(Variant variant, std::uint32_t seed) const;
 
     static std::string defaultFacesDir();
     static std::string nameOf(Variant variant);
     static std::optional<Variant> variantNamed(const std::string& name);
     static bool isGood(Variant variant);
+    // Whether the card screen must refuse the photo at "62012" only (a card without a face).
+    static bool lacksPortrait(Variant variant);
+    // Whether the variant is one of the kinds drawn after real photos (Printed and later).
+    static bool isLifelike(Variant variant);
     static const std::vector<Variant>& allVariants();
+    static const std::vector<std::string>& skinTones();
 
 private:
     struct Impl;

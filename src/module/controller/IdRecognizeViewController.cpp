@@ -8,6 +8,7 @@
 
 #include "common/utils/Constants.h"
 #include "common/utils/ImageUtils.h"
+#include "common/utils/PortraitLock.h"
 #include "common/utils/UIColorExtension.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
@@ -401,11 +402,7 @@ void IdRecognizeViewController::rotationImage() {
 
 void IdRecognizeViewController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
-    ViewController::attemptRotationToDeviceOrientation();
-    platform::dispatch::RunLoop::main().async([] {
-        ui::Device::current().setValue(static_cast<std::int64_t>(ui::InterfaceOrientation::Portrait),
-                                       "orientation");
-    });
+    PortraitLock::afterLayout();
 }
 
 void IdRecognizeViewController::viewWillAppear(bool animated) {

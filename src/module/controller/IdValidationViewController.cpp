@@ -1,6 +1,45 @@
 #include "module/controller/IdValidationViewController.h"
 
+#include <utility>
+
+#include "common/utils/Constants.h"
+#include "common/utils/PortraitLock.h"
+#include "common/utils/UIColorExtension.h"
+#include "core/ConfigConstant.h"
+#include "core/ConfigTables.h"
+#include "module/controller/LivenessViewController.h"
+#include "module/controller/VelmoraStoryboard.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "velmora/VLMRConstants.h"
+
 namespace velmora {
+
+namespace {
+
+using platform::foundation::Bundle;
+using platform::foundation::Notification;
+using platform::foundation::NotificationCenter;
+using platform::graphics::Color;
+namespace ui = platform::ui;
+
+const std::string BACK_IMAGE = "velmora-back.png";
+
+// A result as the liveness screen builds it: a dictionary whose values are all texts.
+bool isTextDictionary(const nlohmann::json& value) {
+    if (!value.is_object()) return false;
+    for (const auto& entry : value) {
+        if (!entry.is_string()) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 IdValidationViewController::IdValidationViewController()
     : tarnLoading(std::make_shared<TarnLoading>()),
@@ -9,7 +48,14 @@ IdValidationViewController::IdValidationViewController()
       configManager(std::make_shared<ConfigManager>()),
       response(std::make_shared<VLMRResponse>()) {}
 
-IdValidationViewController::~IdValidationViewController() = default;
+IdValidationViewController::~IdValidationViewController() {
+    removeObservers(livenessObservers_);
+    removeObservers(keyboardObservers_);
+}
+
+std::shared_ptr<IdValidationViewController> IdValidationViewController::self() {
+    return std::static_pointer_cast<IdValidationViewController>(shared_from_this());
+}
 
 bool IdValidationViewController::claimEnding() {
     if (ended_) return false;
@@ -17,24 +63,272 @@ bool IdValidationViewController::claimEnding() {
     return true;
 }
 
+NotificationCenter::Token IdValidationViewController::observe(
+    const std::string& name, void (IdValidationViewController::*handler)(const Notification&)) {
+    std::weak_ptr<IdValidationViewController> weak = self();
+    return NotificationCenter::defaultCenter().addObserver(
+        name,
+        [weak, handler](const Notification& notification) {
+            if (auto form = weak.lock()) ((*form).*handler)(notification);
+        },
+        weak);
+}
+
+void IdValidationViewController::removeObservers(std::vector<NotificationCenter::Token>& tokens) {
+    for (auto token : tokens) NotificationCenter::defaultCenter().removeObserver(token);
+    tokens.clear();
+}
+
+// --- set-up and theming
+
 void IdValidationViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    // Seam: the form's set-up goes here — the fields' delegate, the read-only selfie field, the
-    // look, the identity values and the address field's keyboard handling.
+
+    const std::weak_ptr<ui::TextFieldDelegate> delegate = self();
+    for (const auto* field : {&txtNik, &txtName, &txtBirthDate, &txtBirthPlace, &txtAddress}) {
+        if (auto f = field->get()) f->setDelegate(delegate);
+    }
+    if (auto selfie = txtImage.get()) selfie->setUserInteractionEnabled(false);
+
+    if (auto navigation = navigationController()) {
+        if (auto top = navigation->navigationBar()->topItem()) {
+            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
+                                                                          ui::BarButtonItemStyle::Plain));
+        }
+    }
+
+    const nlohmann::json general = configManager->getClientGeneral();
+    if (general.is_object() && !general.empty()) {
+        applyHostLook(general);
+    } else {
+        applyBuiltInLook();
+    }
+
+    if (auto address = txtAddress.get()) {
+        address->addTarget(self(), &IdValidationViewController::clickAdress, ui::ControlEvent::TouchDown);
+    }
 }
 
-void IdValidationViewController::btnTakePictureAction(platform::ui::Button&) {
-    // Seam: opens the liveness screen with the segue "GoLiveness".
+void IdValidationViewController::applyBuiltInLook() {
+    const Color accent = colorWithHexString(ACCENT_COLOR);
+    navigationItem()->setTitle(Constants::IDVALIDATIONFORM);
+    if (auto navigation = navigationController()) {
+        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
+    }
+    if (auto back = btnBack.get()) {
+        back->setTintColor(accent);
+        back->setImage(ui::imageNamed(BACK_IMAGE, Bundle::library()));
+    }
+    setupValue();
 }
 
-void IdValidationViewController::btnStartAction(platform::ui::Button&) {
-    // Seam: send — dismissal, then `complete` with the stored result, taking the ending through
-    // `claimEnding()`.
+void IdValidationViewController::applyHostLook(const nlohmann::json& general) {
+    // A key that is missing or not text leaves its element as the scene made it; the others
+    // still apply.
+    const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
+    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
+    auto color = [&colors](const std::string& key) -> std::optional<Color> {
+        if (auto text = textIn(colors, key)) return colorWithHexString(*text);
+        return std::nullopt;
+    };
+    auto navigation = navigationController();
+
+    if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR); tint && navigation) {
+        navigation->navigationBar()->setBarTintColor(tint);
+    }
+    if (auto back = btnBack.get()) {
+        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
+        // A name the host's bundle does not hold leaves the button without an image.
+        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_BACK)) {
+            back->setImage(ui::imageNamed(*name, Bundle::main()));
+        }
+    }
+
+    const nlohmann::json texts =
+        tableIn(configManager->getClientLang(), configManager->getLang() == ConfigConstant::LANG_ID
+                                                    ? ConfigConstant::LANG_ID
+                                                    : ConfigConstant::LANG_EN);
+    if (auto title = textIn(texts, ConfigConstant::LANG_ID_VALIDATION_TITLE))
+        navigationItem()->setTitle(*title);
+    const std::pair<const ui::Outlet<ui::Label>*, const std::string*> captions[] = {
+        {&lbNik, &ConfigConstant::LANG_ID_VALIDATION_NIK},
+        {&lbName, &ConfigConstant::LANG_ID_VALIDATION_NAME},
+        {&lbBirthdate, &ConfigConstant::LANG_ID_VALIDATION_BIRTHDATE},
+        {&lbBirthPlace, &ConfigConstant::LANG_ID_VALIDATION_BIRTHPLACE},
+        {&lbAddress, &ConfigConstant::LANG_ID_VALIDATION_ADDRESS},
+        {&lbSelfie, &ConfigConstant::LANG_ID_VALIDATION_SELFIE},
+    };
+    for (const auto& [label, key] : captions) {
+        if (auto text = textIn(texts, *key); text && *label) (*label)->setText(*text);
+    }
+    const std::pair<const ui::Outlet<ui::Button>*, const std::string*> buttons[] = {
+        {&btntakePicture, &ConfigConstant::LANG_ID_VALIDATION_BUTTON_SELFIE},
+        {&btnStart, &ConfigConstant::LANG_ID_VALIDATION_BUTTON_SEND_DATA},
+    };
+    for (const auto& [button, key] : buttons) {
+        if (auto text = textIn(texts, *key); text && *button) (*button)->setTitle(*text);
+    }
+
+    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
+        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
+    }
+    if (auto background = color(ConfigConstant::COLOR_ID_VALIDATION_BUTTON)) {
+        for (const auto& [button, key] : buttons) {
+            if (*button) (*button)->setBackgroundColor(*background);
+        }
+    }
+    if (auto titleColor = color(ConfigConstant::COLOR_ID_VALIDATION_BUTTON_TEXT)) {
+        for (const auto& [button, key] : buttons) {
+            if (*button) (*button)->setTitleColor(titleColor);
+        }
+    }
+    if (auto textColor = color(ConfigConstant::COLOR_ID_VALIDATION_LABEL)) {
+        for (const auto& [label, key] : captions) {
+            if (*label) (*label)->setTextColor(*textColor);
+        }
+    }
+    setupValue();
 }
 
-void IdValidationViewController::btnBackAction(platform::ui::BarButtonItem&) {
-    // Seam: back — dismissal, then `cancel` with `CANCEL_MESSAGE`, taking the ending through
-    // `claimEnding()`.
+void IdValidationViewController::setupValue() {
+    const std::pair<const ui::Outlet<ui::TextField>*, const std::string*> rows[] = {
+        {&txtNik, &VLMRConstants::ID_NIK},
+        {&txtName, &VLMRConstants::ID_NAME},
+        {&txtBirthDate, &VLMRConstants::ID_BIRTHDATE},
+        {&txtBirthPlace, &VLMRConstants::ID_BIRTHPLACE},
+        {&txtAddress, &VLMRConstants::ID_ADDRESS},
+    };
+    for (const auto& [field, key] : rows) {
+        if (*field) (*field)->setText(textIn(DataMaster, *key).value_or(""));
+    }
+}
+
+void IdValidationViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    PortraitLock::afterLayout();
+}
+
+// --- keyboard
+
+void IdValidationViewController::clickAdress(ui::TextField& textField) {
+    if (&textField != txtAddress.get().get() || !keyboardObservers_.empty()) return;
+    keyboardObservers_.push_back(
+        observe(ui::Keyboard::WILL_SHOW_NOTIFICATION, &IdValidationViewController::keyboardWillShow));
+    keyboardObservers_.push_back(
+        observe(ui::Keyboard::WILL_HIDE_NOTIFICATION, &IdValidationViewController::keyboardWillHide));
+}
+
+void IdValidationViewController::keyboardWillShow(const Notification& notification) {
+    if (!notification.userInfo.is_object()) return;
+    const auto value = notification.userInfo.find(ui::Keyboard::FRAME_END_USER_INFO_KEY);
+    if (value == notification.userInfo.end()) return;
+    const auto keyboard = ui::Keyboard::rectFromValue(*value);
+    const auto& root = viewIfLoaded();
+    if (!keyboard || !root) return;
+    auto frame = root->frame();
+    if (frame.origin.y != 0) return;
+    frame.origin.y = 0 - keyboard->size.height;
+    root->setFrame(frame);
+}
+
+void IdValidationViewController::keyboardWillHide(const Notification&) {
+    const auto& root = viewIfLoaded();
+    if (!root) return;
+    auto frame = root->frame();
+    if (frame.origin.y == 0) return;
+    frame.origin.y = 0;
+    root->setFrame(frame);
+}
+
+bool IdValidationViewController::textFieldShouldReturn(ui::TextField& textField) {
+    for (const auto* field : {&txtNik, &txtName, &txtBirthDate, &txtBirthPlace, &txtAddress}) {
+        if (field->get().get() == &textField) {
+            textField.resignFirstResponder();
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- the selfie hand-off
+
+void IdValidationViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    // Renewed rather than added to: a second set would deliver every report twice.
+    removeObservers(livenessObservers_);
+    livenessObservers_.push_back(
+        observe(NOTIFICATION_VALIDATION_CHECK_START, &IdValidationViewController::showValidationCheckStart));
+    livenessObservers_.push_back(
+        observe(NOTIFICATION_IMAGE_VALIDATION, &IdValidationViewController::showFileName));
+    livenessObservers_.push_back(observe(NOTIFICATION_CANCEL, &IdValidationViewController::showCancel));
+}
+
+void IdValidationViewController::showFileName(const Notification& notification) {
+    if (ended_) return;
+    auto name = textIn(notification.userInfo, FILE_NAME_KEY);
+    if (auto selfie = txtImage.get(); name && selfie) selfie->setText(std::move(name));
+}
+
+void IdValidationViewController::showValidationCheckStart(const Notification& notification) {
+    if (ended_ || !isTextDictionary(notification.userInfo)) return;
+    checkStart = notification.userInfo;
+}
+
+void IdValidationViewController::showCancel(const Notification& notification) {
+    if (ended_) return;
+    auto message = textIn(notification.userInfo, MESSAGE_KEY);
+    if (!message) return;
+    if (auto selfie = txtImage.get()) selfie->setText(std::string());
+    // The alert waits for the main queue, so that the liveness screen's pop has begun.
+    platform::dispatch::RunLoop::main().async([form = self(), message = std::move(*message)] {
+        // Gone with the form's presentation, or an alert (an earlier report's) already up.
+        if (form->ended_ || form->presentedViewController()) return;
+        form->tarnLoading->showAlertMessage(form, WARNING_TITLE, message);
+    });
+}
+
+void IdValidationViewController::btnTakePictureAction(ui::Button&) {
+    if (ended_) return;
+    // A second tap while the liveness screen is on its way must not open another one.
+    if (auto navigation = navigationController(); navigation && navigation->topViewController().get() != this)
+        return;
+    if (presentedViewController()) return;
+    performSegue(VelmoraStoryboard::GO_LIVENESS_SEGUE, std::any(self()));
+}
+
+void IdValidationViewController::prepare(ui::StoryboardSegue& segue, const std::any&) {
+    if (segue.identifier() != VelmoraStoryboard::GO_LIVENESS_SEGUE) return;
+    auto liveness = std::dynamic_pointer_cast<LivenessViewController>(segue.destination());
+    if (!liveness) return;
+    liveness->isTrueIdValidation = true;
+    liveness->dataCore = dataCore;
+    liveness->DataMasterId = DataMaster;
+}
+
+// --- the two endings
+
+void IdValidationViewController::btnStartAction(ui::Button&) {
+    const auto& shown = viewIfLoaded();
+    const auto window = shown ? shown->window() : nullptr;
+    const auto root = window ? window->rootViewController() : nullptr;
+    // Nothing to dismiss: no ending, and the form stays usable.
+    if (!root || !root->presentedViewController() || !claimEnding()) return;
+    // The completion keeps the form until it has run.
+    root->dismiss(true, [form = self()] {
+        form->response->data = form->checkStart;
+        if (form->complete) form->complete(form->response);
+    });
+}
+
+void IdValidationViewController::btnBackAction(ui::BarButtonItem&) {
+    // The presenter dismisses the whole presentation that holds the form, an alert on it included;
+    // asked of the form itself, a dismissal would take away only an alert the form presents.
+    const auto presenter = presentingViewController();
+    if (!presenter || !claimEnding()) return;
+    presenter->dismiss(true, [form = self()] {
+        form->response->message = CANCEL_MESSAGE;
+        if (form->cancel) form->cancel(form->response);
+    });
 }
 
 }  // namespace velmora
