@@ -164,11 +164,11 @@ bool UserScript::back() {
     return true;
 }
 
-// Taps the "ok" button of the alert on show.
+// Taps the "ok" button of the alert on show (the liveness screen's light alert spells it "Ok").
 bool UserScript::ok() {
     auto alert = alertOnShow();
     if (!alert) return false;
-    if (!alert->tapAction("ok")) {
+    if (!alert->tapAction("ok") && !alert->tapAction("Ok")) {
         if (note_) note_("--user ok: the alert on show has no \"ok\" button");
         return true;
     }

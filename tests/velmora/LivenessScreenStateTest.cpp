@@ -3,28 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "LivenessScreenTestSupport.h"
 #include "liveness/constant/SelfieContants.h"
 #include "module/controller/LivenessViewController.h"
 #include "module/controller/VelmoraStoryboard.h"
 #include "platform/ui/UiTestSupport.h"
 
 namespace velmora {
-
-struct LivenessViewControllerTestPeer {
-    static const std::vector<std::string>& detectionOptions(const LivenessViewController& s) {
-        return s.detectionOptions;
-    }
-    static std::int64_t currentStep(const LivenessViewController& s) { return s.currentStep; }
-    static std::int64_t remainingTime(const LivenessViewController& s) { return s.remainingTime; }
-    static bool hasCompletedSteps(const LivenessViewController& s) { return !s.completedSteps.empty(); }
-    static bool hasTimer(const LivenessViewController& s) { return s.timer != nullptr; }
-    static bool hasFrameSource(const LivenessViewController& s) { return s.videoCapture_ != nullptr; }
-    static bool hasFaceDetector(const LivenessViewController& s) { return s.faceDetector != nullptr; }
-    static const platform::vision::FaceDetectorOptions& options(const LivenessViewController& s) {
-        return s.options;
-    }
-};
-
 namespace {
 
 using Peer = LivenessViewControllerTestPeer;

@@ -67,7 +67,8 @@ TEST_F(ValidationFormStateTest, GoLivenessPushesALivenessScreenOnTheFormsNavigat
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
     advance(ViewController::TRANSITION_DURATION);
     EXPECT_EQ(navigation->topViewController()->appearance(), ViewController::Appearance::Appeared);
-    EXPECT_TRUE(consoleLines().empty());
+    // The machine has no front camera: the liveness screen's set-up says so, and nothing else does.
+    EXPECT_EQ(consoleLines(), std::vector<std::string>{"Error: no video devices available"});
 }
 
 }  // namespace

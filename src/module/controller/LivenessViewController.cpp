@@ -1,8 +1,91 @@
 #include "module/controller/LivenessViewController.h"
 
+#include <algorithm>
+#include <random>
+
+#include "common/utils/Constants.h"
+#include "common/utils/UIColorExtension.h"
+#include "common/utils/UIDeviceExtension.h"
+#include "core/ConfigConstant.h"
+#include "core/ConfigTables.h"
+#include "liveness/antispoof/FaceAntiSpoofing.h"
 #include "liveness/constant/SelfieContants.h"
+#include "platform/capture/SessionPreset.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/speech/EspeakSpeechSynthesizer.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/vision/DlibFaceDetector.h"
+#include "platform/vision/VisionImage.h"
+#include "velmora/VLMRConstants.h"
 
 namespace velmora {
+
+namespace {
+
+using platform::foundation::Bundle;
+using platform::foundation::Console;
+using platform::foundation::NotificationCenter;
+using platform::graphics::Color;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+namespace ui = platform::ui;
+namespace vision = platform::vision;
+
+const std::string BACK_IMAGE = "velmora-back.png";
+constexpr double INSTRUCTION_CORNER_RADIUS = 20;
+constexpr double PREVIEW_CORNER_RADIUS = 95;
+const Rect RING_FRAME(0, 0, 257, 255);
+
+std::mutex& factoryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+LivenessViewController::FaceDetectorFactory& detectorSlot() {
+    static LivenessViewController::FaceDetectorFactory factory;
+    return factory;
+}
+
+LivenessViewController::SpeechSynthesizerFactory& speechSlot() {
+    static LivenessViewController::SpeechSynthesizerFactory factory;
+    return factory;
+}
+
+std::shared_ptr<vision::FaceDetector> makeFaceDetector(const vision::FaceDetectorOptions& options) {
+    LivenessViewController::FaceDetectorFactory factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = detectorSlot();
+    }
+    if (factory) return factory(options);
+    return std::make_shared<vision::DlibFaceDetector>(options);
+}
+
+std::shared_ptr<platform::speech::SpeechSynthesizer> makeSpeechSynthesizer() {
+    LivenessViewController::SpeechSynthesizerFactory factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = speechSlot();
+    }
+    if (factory) return factory();
+    return std::make_shared<platform::speech::EspeakSpeechSynthesizer>();
+}
+
+std::string textOf(const nlohmann::json& dictionary, const std::string& key) {
+    return textIn(dictionary, key).value_or("");
+}
+
+}  // namespace
 
 LivenessViewController::LivenessViewController()
     : response(std::make_shared<VLMRResponse>()),
@@ -18,58 +101,456 @@ LivenessViewController::LivenessViewController()
                        SelfieContants::LOOK_DOWN,
                        SelfieContants::SMILE} {}
 
+// The last owner may let go on "camera.queue", from the frame gate's hold on the screen; so
+// nothing here touches the main queue's objects: a countdown timer left running finds the screen
+// gone at its next tick and ends itself.
 LivenessViewController::~LivenessViewController() = default;
 
-std::optional<platform::graphics::Image> LivenessViewController::imgAntiSpofing() const {
-    std::lock_guard lock(frameMutex_);
-    return imgAntiSpofing_;
+void LivenessViewController::setFaceDetectorFactory(FaceDetectorFactory factory) {
+    std::lock_guard lock(factoryMutex());
+    detectorSlot() = std::move(factory);
 }
 
-void LivenessViewController::setImgAntiSpofing(std::optional<platform::graphics::Image> image) {
+void LivenessViewController::setSpeechSynthesizerFactory(SpeechSynthesizerFactory factory) {
+    std::lock_guard lock(factoryMutex());
+    speechSlot() = std::move(factory);
+}
+
+std::shared_ptr<LivenessViewController> LivenessViewController::self() {
+    return std::static_pointer_cast<LivenessViewController>(shared_from_this());
+}
+
+// --- the frame record
+
+LivenessViewController::FrameRecord LivenessViewController::frameRecord() const {
     std::lock_guard lock(frameMutex_);
-    imgAntiSpofing_ = std::move(image);
+    return frame_;
+}
+
+std::optional<Image> LivenessViewController::imgAntiSpofing() const {
+    std::lock_guard lock(frameMutex_);
+    return frame_.bitmap;
 }
 
 std::optional<platform::foundation::URL> LivenessViewController::fileImg() const {
     std::lock_guard lock(frameMutex_);
-    return fileImg_;
-}
-
-void LivenessViewController::setFileImg(std::optional<platform::foundation::URL> url) {
-    std::lock_guard lock(frameMutex_);
-    fileImg_ = std::move(url);
+    return frame_.file;
 }
 
 nlohmann::json LivenessViewController::checkStart() const {
     std::lock_guard lock(frameMutex_);
-    return checkStart_;
+    return frame_.payload;
 }
 
-void LivenessViewController::setCheckStart(nlohmann::json payload) {
-    std::lock_guard lock(frameMutex_);
-    checkStart_ = std::move(payload);
-}
-
-bool LivenessViewController::claimEnding() {
-    if (ended_) return false;
-    ended_ = true;
-    return true;
-}
+// --- set-up and theming
 
 void LivenessViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    // Seam: the screen's set-up goes here — the look, the spoken instruction, the progress ring,
-    // the face detector and the front camera.
+
+    if (auto navigation = navigationController()) {
+        if (auto top = navigation->navigationBar()->topItem()) {
+            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
+                                                                          ui::BarButtonItemStyle::Plain));
+        }
+    }
+
+    const nlohmann::json general = configManager->getClientGeneral();
+    if (general.is_object() && !general.empty()) {
+        applyHostLook(general);
+    } else {
+        applyBuiltInLook();
+    }
+
+    options.performanceMode = vision::FaceDetectorOptions::PerformanceMode::Fast;
+    options.landmarkMode = vision::FaceDetectorOptions::LandmarkMode::All;
+    options.classificationMode = vision::FaceDetectorOptions::ClassificationMode::All;
+    options.minFaceSize = 0.1;
+    faceDetector = makeFaceDetector(options);
+
+    setUpCamera();
+
+    if (auto instruction = stepIndicator.get()) {
+        instruction->layer()->setMasksToBounds(true);
+        instruction->setClipsToBounds(true);
+        instruction->layer()->setCornerRadius(INSTRUCTION_CORNER_RADIUS);
+    }
+    if (auto preview = videoPreview.get()) {
+        preview->layer()->setMasksToBounds(true);
+        preview->layer()->setCornerRadius(PREVIEW_CORNER_RADIUS);
+    }
 }
 
-void LivenessViewController::btnBackAction(platform::ui::BarButtonItem&) {
-    // Seam: back ends the check (dismissal and `cancel` in standalone mode, pop and
-    // "notificationCancel" in validation mode), taking the ending through `claimEnding()`.
+void LivenessViewController::applyBuiltInLook() {
+    const Color accent = colorWithHexString(ACCENT_COLOR);
+    navigationItem()->setTitle(Constants::SCANFACE);
+    if (auto navigation = navigationController()) {
+        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
+    }
+    const auto image = ui::imageNamed(BACK_IMAGE, Bundle::library());
+    if (auto back = btnBack.get()) {
+        back->setTintColor(accent);
+        back->setImage(image);
+    }
+    if (auto instruction = stepIndicator.get()) {
+        instruction->setText(detectionOptions.front());
+        speakText(detectionOptions.front());
+    }
+    progressCircular();
 }
 
-void LivenessViewController::videoCapture(CameraPreview&, const platform::capture::PixelBufferRef&,
+void LivenessViewController::applyHostLook(const nlohmann::json& general) {
+    const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
+    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
+    auto color = [&colors](const std::string& key) -> std::optional<Color> {
+        if (auto text = textIn(colors, key)) return colorWithHexString(*text);
+        return std::nullopt;
+    };
+    auto navigation = navigationController();
+
+    if (navigation) {
+        if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR)) navigation->navigationBar()->setBarTintColor(tint);
+    }
+    if (auto back = btnBack.get()) {
+        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
+        // A name the host's bundle lacks leaves the button without an image.
+        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_BACK))
+            back->setImage(ui::imageNamed(*name, Bundle::main()));
+    }
+
+    const nlohmann::json texts = tableIn(configManager->getClientLang(),
+                                         configManager->getLang() == ConfigConstant::LANG_ID
+                                             ? ConfigConstant::LANG_ID
+                                             : ConfigConstant::LANG_EN);
+    if (auto title = textIn(texts, ConfigConstant::LANG_LIVENESS_TITLE)) navigationItem()->setTitle(*title);
+    auto instruction = stepIndicator.get();
+    if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_INSTRUCTION); text && instruction) {
+        instruction->setText(*text);
+    }
+    if (instruction && instruction->text()) speakText(*instruction->text());
+    if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_ANTI_SPOOF_ERROR_MESSAGE))
+        ANTI_SPOOF_ERROR_MESSAGE = *text;
+    if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_BRIGHTNESS_ERROR_MESSAGE))
+        BRIGHTNESS_ERROR_MESSAGE = *text;
+
+    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
+        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
+    }
+    if (auto textColor = color(ConfigConstant::COLOR_LIVENESS_INSTRUCTION)) {
+        if (instruction) instruction->setTextColor(*textColor);
+        if (auto counter = counterLabel.get()) counter->setTextColor(*textColor);
+    }
+    progressCircular();
+}
+
+void LivenessViewController::speakText(const std::string& speak) {
+    // The first instruction only, once per screen.
+    if (spoken_) return;
+    spoken_ = true;
+    platform::speech::SpeechUtterance utterance(speak);
+    utterance.voice = platform::speech::SpeechSynthesisVoice::withLanguage(SPEECH_LANGUAGE);
+    if (auto synthesizer = makeSpeechSynthesizer()) synthesizer->speak(utterance);
+}
+
+void LivenessViewController::progressCircular() {
+    progress = std::make_shared<CircularProgressBar>(RING_FRAME);
+    progress->setLineColor(colorWithHexString(ACCENT_COLOR, 1.0));
+
+    std::optional<Point> offset;
+    if (UIDeviceExtension::iPhone5() || UIDeviceExtension::iPhone7()) {
+        offset = Point{-20, 20};
+    } else if (UIDeviceExtension::iPhone7plus()) {
+        offset = Point{5, 20};
+    } else if (UIDeviceExtension::iPhoneX()) {
+        offset = Point{-20, 40};
+    } else if (UIDeviceExtension::iPhoneXR()) {
+        offset = Point{5, 50};
+    } else if (UIDeviceExtension::iPhoneXSMax()) {
+        offset = Point{0, 40};
+    }
+    if (auto preview = videoPreview.get(); preview && offset) {
+        const Point centre = preview->center();
+        progress->setCenter(Point{centre.x + offset->x, centre.y + offset->y});
+    }
+    view()->addSubview(progress);
+}
+
+void LivenessViewController::setUpCamera() {
+    // The source an earlier set-up made stops, and its preview goes, before the new one starts:
+    // two cameras must not feed the screen side by side.
+    if (videoCapture_) {
+        stopCapture(videoCapture_);
+        if (auto layer = videoCapture_->previewLayer()) layer->removeFromSuperlayer();
+    }
+    videoCapture_ = std::make_shared<CameraPreview>();
+    videoCapture_->setDelegate(std::static_pointer_cast<CameraPreviewDelegate>(self()));
+    videoCapture_->setFps(FRAMES_PER_SECOND);
+    auto source = videoCapture_;
+    source->setUp(platform::capture::SessionPreset::preset640x480, [screen = self(), source](bool success) {
+        if (!success) return;
+        if (auto layer = source->previewLayer()) {
+            if (auto preview = screen->videoPreview.get()) preview->layer()->addSublayer(layer);
+            screen->resizePreviewLayer();
+        }
+        source->start();
+    });
+}
+
+void LivenessViewController::resizePreviewLayer() {
+    auto layer = videoCapture_ ? videoCapture_->previewLayer() : nullptr;
+    auto preview = videoPreview.get();
+    if (layer && preview) layer->setFrame(preview->bounds());
+}
+
+void LivenessViewController::stopCapture(const std::shared_ptr<CameraPreview>& source) {
+    source->setDelegate({});
+    source->stop();
+}
+
+void LivenessViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    ViewController::attemptRotationToDeviceOrientation();
+    platform::dispatch::RunLoop::main().async([] {
+        ui::Device::current().setValue(static_cast<std::int64_t>(ui::InterfaceOrientation::Portrait),
+                                       "orientation");
+    });
+}
+
+void LivenessViewController::viewWillAppear(bool animated) { ViewController::viewWillAppear(animated); }
+
+void LivenessViewController::viewWillDisappear(bool animated) { ViewController::viewWillDisappear(animated); }
+
+// --- countdown
+
+std::size_t LivenessViewController::completedStepCount() const {
+    std::lock_guard lock(stepsMutex_);
+    return completedSteps.size();
+}
+
+void LivenessViewController::videoCapture(CameraPreview&, const platform::capture::PixelBufferRef& didCaptureVideoFrame,
                                           const platform::capture::Time&) {
-    // Seam: the frame gate. No frame source is set up until the screen's set-up is built.
+    if (!didCaptureVideoFrame || ended_.load()) return;
+    if (completedStepCount() == detectionOptions.size()) return;
+    predictUsingVision(didCaptureVideoFrame, ++frameSerial_);
+}
+
+void LivenessViewController::detectFace(const Image& image) {
+    if (!faceDetector) return;
+    std::weak_ptr<LivenessViewController> weak = self();
+    faceDetector->process(vision::VisionImage(image, platform::graphics::ImageOrientation::Up),
+                          [weak](std::optional<std::vector<vision::DetectedFace>> faces,
+                                 std::optional<std::string> error) {
+                              if (auto screen = weak.lock()) screen->faceDetectorDidReport(faces, error);
+                          });
+}
+
+void LivenessViewController::faceDetectorDidReport(const std::optional<std::vector<vision::DetectedFace>>& faces,
+                                                   const std::optional<std::string>& error) {
+    if (ended_.load() || error) return;
+    if (faces && faces->size() == 1) {
+        validateLiveness(faces->front());
+    } else {
+        invalidateAll();
+    }
+}
+
+void LivenessViewController::validateLiveness(const vision::DetectedFace&) {
+    if (currentStep != 1) return;
+    {
+        std::lock_guard lock(stepsMutex_);
+        completedSteps.push_back(1);
+    }
+    setupAutoDetection();
+}
+
+void LivenessViewController::setupAutoDetection() {
+    if (completedStepCount() == detectionOptions.size()) return;
+    if (auto counter = counterLabel.get()) {
+        counter->setHidden(false);
+        counter->setText(std::string());
+    }
+    currentStep = randomStepGenerator();
+    setupMonitor();
+}
+
+std::int64_t LivenessViewController::randomStepGenerator() {
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::int64_t> draw(1, static_cast<std::int64_t>(detectionOptions.size()));
+    std::lock_guard lock(stepsMutex_);
+    for (;;) {
+        const std::int64_t n = draw(generator);
+        if (std::find(completedSteps.begin(), completedSteps.end(), n) == completedSteps.end()) return n;
+    }
+}
+
+std::optional<std::string> LivenessViewController::instructionFor(const std::string& key,
+                                                                  const std::string& builtIn) const {
+    const std::string locale = configManager->getLang();
+    if (locale != ConfigConstant::LANG_ID && locale != ConfigConstant::LANG_EN) return std::nullopt;
+    const nlohmann::json general = configManager->getClientGeneral();
+    if (!general.is_object() || general.empty()) return builtIn;
+    // A host table without the text leaves the line as it is.
+    return textIn(tableIn(configManager->getClientLang(), locale), key);
+}
+
+void LivenessViewController::setupMonitor() {
+    remainingTime = COUNTDOWN_SECONDS;
+    const std::string stayStill = configManager->getLang() == ConfigConstant::LANG_ID ? STAY_STILL_ID : STAY_STILL_EN;
+    auto instruction = stepIndicator.get();
+    if (auto prompt = instructionFor(ConfigConstant::LANG_LIVENESS_INSTRUCTION_CONT, stayStill); prompt && instruction)
+        instruction->setText(*prompt);
+    if (auto counter = counterLabel.get()) counter->setText(std::to_string(remainingTime));
+    if (timer) timer->invalidate();
+    std::weak_ptr<LivenessViewController> weak = self();
+    timer = platform::dispatch::Timer::scheduledTimer(1.0, true, [weak](platform::dispatch::Timer& beat) {
+        auto screen = weak.lock();
+        if (!screen) {
+            beat.invalidate();
+            return;
+        }
+        screen->tick();
+    });
+}
+
+void LivenessViewController::tick() {
+    --remainingTime;
+    if (auto counter = counterLabel.get()) counter->setText(std::to_string(remainingTime));
+    if (remainingTime != 0) return;
+    invalidateAll();
+    // The gate judges the last frame's whole record, and a pass hands back that same frame.
+    antiSpoofing(frameRecord(), static_cast<double>(remainingTime));
+}
+
+void LivenessViewController::invalidateAll() {
+    currentStep = 1;
+    if (auto text = instructionFor(ConfigConstant::LANG_LIVENESS_INSTRUCTION, detectionOptions.front())) {
+        if (auto instruction = stepIndicator.get()) instruction->setText(*text);
+    }
+    if (timer) timer->invalidate();
+    {
+        std::lock_guard lock(stepsMutex_);
+        completedSteps.clear();
+    }
+    if (auto counter = counterLabel.get()) counter->setText(std::string());
+}
+
+// --- per frame
+
+void LivenessViewController::predictUsingVision(const platform::capture::PixelBufferRef& pixelBuffer,
+                                                std::uint64_t serial) {
+    Image bitmap = pixelBuffer->toImage();
+    // A frame without a bitmap changes nothing.
+    if (!bitmap.hasBitmap()) return;
+    detectFace(bitmap);
+
+    FrameRecord record;
+    const std::string trxId = textOf(dataCore, VLMRConstants::TRX_ID);
+    const std::string product = textOf(dataCore, VLMRConstants::PRODUCT);
+    if (isTrueIdValidation) {
+        record.file = core->saveImageToDocumentsDirectory(bitmap, Constants::FILE_NAME_FACE_CAPTURE_VALIDATION_IMAGE);
+        // Without its file the frame has nothing to hand the form: the previous record stays.
+        if (!record.file) return;
+        record.payload = core->checkGateWayeUrl(DataMasterId, trxId, std::string(), product,
+                                                record.file->lastPathComponent());
+    } else {
+        // The selfie handed back is the file's content read back; a frame whose file cannot be
+        // written or read leaves the previous record, rather than pairing this frame's bitmap
+        // with an older file's picture or with no picture at all.
+        if (!core->saveImageToDocumentsDirectory(bitmap, Constants::FILE_NAME_FACE_CAPTURE_IMAGE)) return;
+        const auto stored = core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_FACE_CAPTURE_IMAGE);
+        if (!stored) return;
+        record.payload = core->checkGateWayeUrl(nlohmann::json::object(), trxId, core->getBase64String(stored),
+                                                product, std::string());
+    }
+    record.bitmap = std::move(bitmap);
+
+    std::lock_guard lock(frameMutex_);
+    if (serial < publishedFrame_ || ended_.load()) return;
+    publishedFrame_ = serial;
+    frame_ = std::move(record);
+}
+
+// --- gate and hand-back
+
+void LivenessViewController::antiSpoofing(const FrameRecord& judged, double progressCounter) {
+    const std::int64_t score = judged.bitmap ? FaceAntiSpoofing().checkBrightness(*judged.bitmap, 1) : 0;
+    Console::log("brightnessScore : " + std::to_string(score));
+    if (score <= FaceAntiSpoofing::BRIGHTNESS_THRESHOLD.load()) {
+        showBrightnessFailure();
+        return;
+    }
+    if (!progress) return;
+    progress->setProgress(progressCounter, true, [this, judged](bool finished) {
+        if (!finished) return;
+        if (serviceLevel == VLMRConstants::SL_PASSIVE_LIVENESS_MED ||
+            serviceLevel == VLMRConstants::SL_PASSIVE_LIVENESS_ADV) {
+            handBackStandalone(judged);
+        } else if (isTrueIdValidation) {
+            handBackValidation(judged);
+        }
+    });
+}
+
+void LivenessViewController::handBackStandalone(const FrameRecord& judged) {
+    const auto& shown = viewIfLoaded();
+    const auto window = shown ? shown->window() : nullptr;
+    const auto root = window ? window->rootViewController() : nullptr;
+    // No window or no root to dismiss from: nothing can be handed back, and the screen stays.
+    if (!root || !claimEnding()) return;
+    root->dismiss(true, [screen = self(), payload = judged.payload] {
+        screen->response->data = payload;
+        if (screen->complete) screen->complete(screen->response);
+    });
+}
+
+void LivenessViewController::handBackValidation(const FrameRecord& judged) {
+    if (!claimEnding()) return;
+    auto keep = self();  // the pop lets go of the screen
+    if (auto navigation = navigationController()) navigation->popViewController(true);
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(NOTIFICATION_IMAGE_VALIDATION,
+                {{"fileName", judged.file ? nlohmann::json(judged.file->lastPathComponent()) : nlohmann::json()}});
+    center.post(NOTIFICATION_VALIDATION_CHECK_START, judged.payload);
+}
+
+void LivenessViewController::showBrightnessFailure() {
+    const std::string& message = configManager->getLang() == ConfigConstant::LANG_ID ? BRIGHTNESS_FAILED_MESSAGE_ID
+                                                                                      : BRIGHTNESS_FAILED_MESSAGE_EN;
+    auto alert = ui::AlertController::make(std::string(), message, ui::AlertControllerStyle::Alert);
+    std::weak_ptr<LivenessViewController> weak = self();
+    alert->addAction(ui::AlertAction::make("Ok", ui::AlertActionStyle::Cancel, [weak](ui::AlertAction&) {
+        auto screen = weak.lock();
+        if (!screen || screen->ended_.load()) return;
+        screen->invalidateAll();
+        screen->setUpCamera();
+    }));
+    present(alert, true);
+}
+
+bool LivenessViewController::claimEnding() {
+    if (ended_.exchange(true)) return false;
+    if (timer) timer->invalidate();
+    if (videoCapture_) stopCapture(videoCapture_);
+    return true;
+}
+
+// --- back
+
+void LivenessViewController::btnBackAction(ui::BarButtonItem&) {
+    if (isTrueIdValidation) {
+        if (!claimEnding()) return;
+        auto keep = self();
+        if (auto navigation = navigationController()) navigation->popViewController(true);
+        NotificationCenter::defaultCenter().post(NOTIFICATION_CANCEL, {{"message", CANCEL_MESSAGE}});
+        return;
+    }
+    const auto& shown = viewIfLoaded();
+    const auto window = shown ? shown->window() : nullptr;
+    const auto root = window ? window->rootViewController() : nullptr;
+    if (!root || !claimEnding()) return;
+    root->dismiss(true, [screen = self()] {
+        screen->response->message = CANCEL_MESSAGE;
+        if (screen->cancel) screen->cancel(screen->response);
+    });
 }
 
 }  // namespace velmora

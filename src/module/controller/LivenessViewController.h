@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/graphics/Image.h"
+#include "platform/speech/SpeechSynthesizer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Outlet.h"
@@ -37,16 +40,35 @@ namespace velmora {
 //     goes to the host's callbacks;
 //   - the validation form, in its preparation for the segue "GoLiveness" (validation mode):
 //     `isTrueIdValidation` = true, `dataCore`, `DataMasterId`; the result goes back to the form by
-//     notifications.
+//     notifications (the NOTIFICATION_ names below).
 //
-// The per-frame fields (`imgAntiSpofing`, `fileImg`, `checkStart`) are written on "camera.queue"
-// and read on the main queue, and `completedSteps` the other way round; they are reached only
-// through accessors that take the screen's frame lock, so a reader always sees one frame's whole
-// value. Everything else is main queue only.
+// Front-camera frames arrive on "camera.queue", where each is turned into a bitmap, handed to the
+// face detector, saved and made into the result payload. The detector's reports drive a
+// three-second countdown on the main queue: exactly one face starts it, no face or several faces
+// reset it. At its end the last frame's brightness decides: a pass hands the result back, a failure
+// shows an alert whose "Ok" starts over with a fresh camera.
+//
+// Each frame's record (bitmap, saved file, payload) is published whole under one lock, so the main
+// queue never sees parts of two frames; the list of completed steps, which the frame gate reads on
+// the camera queue, is guarded too. Everything else is main queue only. The fields the openers set
+// are read on the camera queue: they must be set before the view loads.
+//
+// A check ends once, by a passed gate or by back. From then on the frame source is stopped, late
+// frames and detector reports are ignored, and nothing calls back.
 class LivenessViewController : public platform::ui::ViewController, public CameraPreviewDelegate {
 public:
+    using FaceDetectorFactory = std::function<std::shared_ptr<platform::vision::FaceDetector>(
+        const platform::vision::FaceDetectorOptions& options)>;
+    using SpeechSynthesizerFactory = std::function<std::shared_ptr<platform::speech::SpeechSynthesizer>()>;
+
     LivenessViewController();
     ~LivenessViewController() override;
+
+    // Where each screen's set-up takes its face detector from: the on-device detector for camera
+    // frames unless a host or a test installs another maker. An empty maker restores the default.
+    static void setFaceDetectorFactory(FaceDetectorFactory factory);
+    // Likewise for the speech synthesizer that speaks the first instruction.
+    static void setSpeechSynthesizerFactory(SpeechSynthesizerFactory factory);
 
     // The success ring, made at set-up.
     std::shared_ptr<CircularProgressBar> progress;
@@ -78,33 +100,92 @@ public:
     std::string ANTI_SPOOF_ERROR_MESSAGE;
     std::string BRIGHTNESS_ERROR_MESSAGE;
 
-    // --- per-frame state, guarded by the frame lock
-    // The bitmap of the last processed frame.
+    // --- the record of the last processed frame, each part read under the frame lock
+    // The frame's bitmap.
     std::optional<platform::graphics::Image> imgAntiSpofing() const;
-    void setImgAntiSpofing(std::optional<platform::graphics::Image> image);
-    // The saved selfie file of the last processed frame (validation mode only).
+    // Its saved selfie file (validation mode only).
     std::optional<platform::foundation::URL> fileImg() const;
-    void setFileImg(std::optional<platform::foundation::URL> url);
-    // The result payload of the last processed frame.
+    // The result payload built from it.
     nlohmann::json checkStart() const;
-    void setCheckStart(nlohmann::json payload);
+
+    // --- operations
+    // Makes the success ring, places it by the phone's screen height and adds it on top.
+    void progressCircular();
+    // Speaks `speak` with the "en-US" voice; returns at once.
+    void speakText(const std::string& speak);
 
     // --- the action the scene wires to `btnBack`
     void btnBackAction(platform::ui::BarButtonItem& sender);
 
     // --- the platform's hooks
     void viewDidLoad() override;
+    // Keeps the screen in portrait: asks for rotation and queues the portrait orientation.
+    void viewDidLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // The frame gate, on "camera.queue".
     void videoCapture(CameraPreview& capture, const platform::capture::PixelBufferRef& didCaptureVideoFrame,
                       const platform::capture::Time& timestamp) override;
 
     static inline const std::string CANCEL_MESSAGE = "Liveness Process Canceled";
+    static inline const std::string NOTIFICATION_IMAGE_VALIDATION = "notificationImageValidation";
+    static inline const std::string NOTIFICATION_VALIDATION_CHECK_START = "notificationValidationCheckStart";
+    static inline const std::string NOTIFICATION_CANCEL = "notificationCancel";
+    static inline const std::string BRIGHTNESS_FAILED_MESSAGE_EN =
+        "Face cannot be seen clearly.\nMake sure you have enough light and try again.";
+    static inline const std::string BRIGHTNESS_FAILED_MESSAGE_ID =
+        "Wajah tidak dapat terlihat dengan jelas.\nPastikan Anda memiliki cukup cahaya dan coba lagi.";
+    static inline const std::string STAY_STILL_EN = "Stay Still";
+    static inline const std::string STAY_STILL_ID = "Tetap Diam";
+    static inline const std::string ACCENT_COLOR = "#2596be";
+    static inline const std::string SPEECH_LANGUAGE = "en-US";
+    static constexpr std::int64_t FRAMES_PER_SECOND = 5;
+    static constexpr std::int64_t COUNTDOWN_SECONDS = 3;
 
 private:
     friend struct LivenessViewControllerTestPeer;
 
-    // A verification ends once: the first ending (a passed check or back) takes it, and any later
-    // attempt finds it taken and does nothing.
+    // One processed frame: its bitmap, its saved file (validation mode) and its payload, always
+    // published and read together.
+    struct FrameRecord {
+        std::optional<platform::graphics::Image> bitmap;
+        std::optional<platform::foundation::URL> file;
+        nlohmann::json payload = nlohmann::json::object();
+    };
+
+    std::shared_ptr<LivenessViewController> self();
+    FrameRecord frameRecord() const;
+    // A verification ends once: the first ending (a passed check or back) takes it, stops the
+    // camera and silences the screen; any later attempt finds it taken and does nothing.
     bool claimEnding();
+    void stopCapture(const std::shared_ptr<CameraPreview>& source);
+
+    void applyBuiltInLook();
+    void applyHostLook(const nlohmann::json& general);
+    void setUpCamera();
+    void resizePreviewLayer();
+
+    // --- countdown
+    void invalidateAll();
+    void setupAutoDetection();
+    void setupMonitor();
+    std::int64_t randomStepGenerator();
+    void tick();
+    void detectFace(const platform::graphics::Image& image);
+    void faceDetectorDidReport(const std::optional<std::vector<platform::vision::DetectedFace>>& faces,
+                               const std::optional<std::string>& error);
+    void validateLiveness(const platform::vision::DetectedFace& face);
+    // The text that the stored locale puts in the instruction line for `key` ("liveness_instruction"
+    // or "liveness_instruction_cont"), or none when the locale leaves the line as it is.
+    std::optional<std::string> instructionFor(const std::string& key, const std::string& builtIn) const;
+    std::size_t completedStepCount() const;
+
+    // --- per frame, gate and hand-back
+    void predictUsingVision(const platform::capture::PixelBufferRef& pixelBuffer, std::uint64_t serial);
+    void antiSpoofing(const FrameRecord& judged, double progressCounter);
+    void handBackStandalone(const FrameRecord& judged);
+    void handBackValidation(const FrameRecord& judged);
+    void showBrightnessFailure();
 
     // The current front-camera frame source (named apart from the frame delegate's operation).
     std::shared_ptr<CameraPreview> videoCapture_;
@@ -121,13 +202,18 @@ private:
     const std::vector<std::string> detectionOptions;
 
     mutable std::mutex frameMutex_;
-    std::optional<platform::graphics::Image> imgAntiSpofing_;
-    std::optional<platform::foundation::URL> fileImg_;
-    nlohmann::json checkStart_ = nlohmann::json::object();
+    FrameRecord frame_;
+    // The number of the frame whose record is published; an older frame finishing late (one from
+    // a frame source being replaced) does not overwrite a newer record.
+    std::uint64_t publishedFrame_ = 0;
+    std::atomic<std::uint64_t> frameSerial_{0};
+
     // Step numbers done; written on the main queue, read by the frame gate on the camera queue.
+    mutable std::mutex stepsMutex_;
     std::vector<std::int64_t> completedSteps;
 
-    bool ended_ = false;
+    bool spoken_ = false;
+    std::atomic<bool> ended_{false};
 };
 
 }  // namespace velmora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/vision/FaceDetector.h"
+
+namespace platform::vision {
+
+// Face detection on camera frames with dlib's HOG frontal face detector (no model file). Requests
+// go to a worker thread of the detector's own and are answered in the order they were made, each
+// on the main queue; `process` returns at once, so any number of frames may be in flight. The
+// detector may be released while frames are in flight: they are still answered.
+//
+// dlib's detector finds faces from about 80 pixels up, and its cost grows with the area searched.
+// The performance mode trades one for the other:
+// - fast: the frame is searched at `fastWidth` pixels wide, so faces from 80 / fastWidth of the
+//   frame's width up are found (a quarter at 320 pixels: a face at arm's length from a phone's
+//   front camera is a third to a half of it);
+// - accurate: the frame is searched at the width that brings a face of `minFaceSize` of the width
+//   to 80 pixels (at most twice the frame's own width).
+// Either way, faces narrower than `minFaceSize` of the frame's width are not reported. Landmarks
+// and classifications are not computed: no one reads them.
+class DlibFaceDetector : public FaceDetector {
+public:
+    struct Tuning {
+        int fastWidth = 320;
+        // dlib's detection score below which a find is not counted as a face; a patterned shirt
+        // or a poster corner may score just above zero.
+        double minimumScore = 0.3;
+    };
+
+    explicit DlibFaceDetector(FaceDetectorOptions options = {});
+    DlibFaceDetector(FaceDetectorOptions options, Tuning tuning);
+    ~DlibFaceDetector() override;
+
+    const FaceDetectorOptions& options() const override { return options_; }
+    void process(const VisionImage& image, Completion completion) override;
+
+    // The same search on the calling thread, for benchmarks and tools; never on the main queue.
+    struct Result {
+        std::optional<std::vector<DetectedFace>> faces;
+        std::optional<std::string> error;
+    };
+    Result detectNow(const VisionImage& image);
+
+    struct Worker;
+
+private:
+    const FaceDetectorOptions options_;
+    const Tuning tuning_;
+    std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace platform::vision
