@@ -1,5 +1,6 @@
 #include "platform/vision/TesseractTextRecognizer.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -240,6 +241,10 @@ TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& work
             "Text recognition is unavailable: the languages " + options.languages + " cannot be loaded.";
         return outcome;
     }
+    // Tesseract would spread each line over a team of OpenMP threads that spin while they wait: a
+    // dozen short lines gain nothing from it, and several recognitions at once (several processes
+    // of a host) fight over the cores. Parallel regions started from this thread run it alone.
+    omp_set_max_active_levels(0);
     try {
         const cv::Mat picture = ImageMat::uprightBgr(image);
         std::optional<CardRectifier::Quad> quad;
