@@ -262,18 +262,19 @@ TEST_F(VLMRTest, HostUiDictionaryOverTheCapIsRefusedWithAConsoleLineAndTheStoreK
     }
     json tooDeep = {{"vlmrLocale", "en"}, {"uiConfigPath", {{"general", json::object()}}}};
     tooDeep["uiConfigPath"]["general"]["color"] = std::move(deep);
-    const json tooLarge = {
-        {"vlmrLocale", "en"},
-        {"uiConfigPath", {{"lang", {{"en", {{"liveness_title", std::string(1100000, 'x')}}}}}}}};
-    const std::pair<const json*, const char*> cases[] = {{&tooDeep, "nests deeper than 64 levels"},
-                                                         {&tooLarge, "larger than 1 MB"}};
-    for (const auto& [host, reason] : cases) {
+    json tooLarge = {{"vlmrLocale", "en"},
+                     {"uiConfigPath", {{"lang", {{"en", {{"liveness_title", std::string(1100000, 'x')}}}}}}}};
+    // Moved, never copied: a copy of the deep one would recurse once a level.
+    std::vector<std::pair<json, const char*>> cases;
+    cases.emplace_back(std::move(tooDeep), "nests deeper than 64 levels");
+    cases.emplace_back(std::move(tooLarge), "larger than 1 MB");
+    for (auto& [host, reason] : cases) {
         SCOPED_TRACE(reason);
         ConfigManager seed;
         seed.saveClientGeneral({{"color", {{"title_bar_color", "#010203"}}}});
         seed.saveLang("id");
         auto r = request("00", "bad");
-        r->clientConfig->clientConfig = *host;
+        r->clientConfig->clientConfig = std::move(host);
         fired.clear();
         start(r);
         EXPECT_EQ(seed.getClientGeneral()["color"]["title_bar_color"], "#010203");
