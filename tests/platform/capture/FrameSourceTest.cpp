@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -307,7 +308,21 @@ TEST_F(RealSourceTest, SourcesThatCannotOpenSaySo) {
     EXPECT_TRUE(makeFrameSource(dir.path())->checkAvailability());  // an empty folder
     auto missingVideo = makeFrameSource(dir.path() + "/none.mp4");
     ASSERT_TRUE(std::dynamic_pointer_cast<VideoCaptureFrameSource>(missingVideo));
-    EXPECT_TRUE(missingVideo->checkAvailability());
+    EXPECT_EQ(missingVideo->checkAvailability()->localizedDescription,
+              "The video " + dir.path() + "/none.mp4 does not exist.");
+    // Sources that exist but are not what a camera can be say what they are.
+    mkfifo((dir.path() + "/pipe").c_str(), 0600);
+    const std::pair<std::string, std::string> wrong[] = {
+        {"/dev/null", "/dev/null is a device but not a camera (cameras are /dev/videoN)."},
+        {dir.path() + "/pipe", dir.path() + "/pipe is neither a video file, a picture, a folder nor a camera."},
+    };
+    for (const auto& [spec, issue] : wrong) {
+        auto source = makeFrameSource(spec);
+        ASSERT_TRUE(source);
+        auto problem = source->checkAvailability();
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->localizedDescription, issue);
+    }
 
     auto sink = std::make_shared<CollectingSink>();
     EXPECT_FALSE(missingVideo->start(sink, {}));
