@@ -19,7 +19,6 @@
 #include "platform/capture/DeviceInput.h"
 #include "platform/capture/SessionPreset.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/DrawingContext.h"
@@ -96,19 +95,9 @@ std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
         factory = detectorSlot();
     }
     if (factory) return factory();
-    // One detector serves every screen; its model is guarded by the detector itself. The model is
-    // built on its first use, which takes about a third of a second: that use is a search of a
-    // small blank picture on a queue of its own, started as the first screen is made, so that the
-    // main queue never waits for it (a photo that comes sooner waits inside the detector).
-    static const auto shared = [] {
-        auto detector = std::make_shared<vision::DlibFaceLandmarksDetector>();
-        auto loader = std::make_shared<platform::dispatch::SerialQueue>("face.detector.load");
-        loader->async([loader, detector]() mutable {
-            detector->perform(vision::VisionImage(Image::filled(64, 64, 255, 255, 255)));
-            loader.reset();  // the queue's thread ends once this task has run
-        });
-        return detector;
-    }();
+    // The detector's model is loaded on first use and guarded by the detector itself, so one
+    // serves every screen and only the first photo of the process pays for the loading.
+    static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
     return shared;
 }
 
