@@ -10,18 +10,20 @@
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 
+#include "common/utils/ImageUtils.h"
+#include "module/CardJudgement.h"
+#include "platform/foundation/Console.h"
 #include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
 #include "tools/cardgen/Yardstick.h"
-#include "tools/cardgen/CardJudge.h"
 
 namespace {
 
 using platform::vision::VisionImage;
 using velmora::cardgen::CardGenerator;
-using velmora::cardgen::CardJudge;
+using velmora::CardJudgement;
 using velmora::cardgen::Variant;
 
 using velmora::cardgen::processorSeconds;
@@ -72,12 +74,22 @@ platform::vision::DlibFaceLandmarksDetector& wholeFrameFaces() {
     return shared;
 }
 
+// The preview width of the card screen on a phone of 390 points, which sets the colour band.
+constexpr double PREVIEW_WIDTH = 390;
+
+// The card screen's own decision at "62012" (CardJudgement) on what the recognizer and the
+// detector found.
 bool judge(const Photo& p) {
+    // The colour-ink test's console line is not wanted among the figures.
+    static const bool quiet = (platform::foundation::Console::setSink([](const std::string&) {}), true);
+    (void)quiet;
     const auto outcome = recognizer().recognizeNow(p.image);
     const auto found = faces().perform(p.image);
-    const auto findings =
-        CardJudge::findingsOf(outcome.text.value_or(platform::vision::Text{}), !found.observations.empty());
-    return CardJudge::passesRule("62012", findings) && CardJudge::isColored(CardJudge::band(p.bgr));
+    CardJudgement::Findings findings;
+    if (outcome.text) CardJudgement::noteLabels(*outcome.text, findings);
+    if (!found.observations.empty()) findings["face"] = true;
+    return !outcome.error && CardJudgement::decide("62012", findings, p.image.image, PREVIEW_WIDTH) ==
+                                 CardJudgement::Verdict::accepted;
 }
 
 void BM_VisionCardJudgement(benchmark::State& state) {
@@ -116,7 +128,10 @@ BENCHMARK(BM_VisionFaceDetection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 void BM_VisionBandAndColourTest(benchmark::State& state) {
     const auto& p = photo(1);
-    for (auto _ : state) benchmark::DoNotOptimize(CardJudge::isColored(CardJudge::band(p.bgr)));
+    for (auto _ : state) {
+        const auto band = CardJudgement::colourBand(p.image.image, PREVIEW_WIDTH);
+        benchmark::DoNotOptimize(band && velmora::ImageUtils::isPhotoColored(*band));
+    }
 }
 BENCHMARK(BM_VisionBandAndColourTest)->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,12 @@
 #include "HostRequest.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/JsonText.h"
 
 namespace host {
 namespace {
@@ -43,34 +44,54 @@ bool readTexts(const json& object, const std::string& section,
 }  // namespace
 
 LoadedRequest loadRequest(const std::string& path) {
-    LoadedRequest result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = path + ": cannot be read";
+    using platform::foundation::ReadFailure;
+    auto file = platform::foundation::readRegularFile(path, MAX_REQUEST_BYTES);
+    if (!file.data) {
+        LoadedRequest result;
+        switch (file.failure) {
+            case ReadFailure::IsDirectory:
+                result.error = path + ": is a directory, not a request file";
+                break;
+            case ReadFailure::NotRegularFile:
+                result.error = path + ": is not a regular file (a pipe or a device), not a request file";
+                break;
+            case ReadFailure::TooLarge:
+                result.error = path + ": is larger than " + std::to_string(MAX_REQUEST_BYTES >> 20) +
+                               " MB, more than any request";
+                break;
+            default:
+                result.error = path + ": cannot be read (" + file.error + ")";
+                break;
+        }
         return result;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    return parseRequest(std::string(file.data->begin(), file.data->end()), path);
+}
 
-    json document;
-    try {
-        document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        result.error = path + ":" + position(text, e.byte > 0 ? e.byte - 1 : 0) + ": malformed JSON";
+LoadedRequest parseRequest(const std::string& text, const std::string& name) {
+    LoadedRequest result;
+    auto read = platform::foundation::readJson(text);
+    if (!read.value) {
+        using platform::foundation::JsonReadFailure;
+        if (read.failure == JsonReadFailure::Malformed) {
+            result.error = name + ":" + position(text, read.byte) + ": malformed JSON";
+        } else {
+            result.error = name + ": the request " + read.error;
+        }
         return result;
     }
+    const json& document = *read.value;
     if (!document.is_object()) {
-        result.error = path + ": the request must be a JSON object";
+        result.error = name + ": the request must be a JSON object";
         return result;
     }
 
     auto request = std::make_shared<velmora::VLMRRequest>();
-    auto section = [&](const char* name) -> std::optional<json> {
-        auto it = document.find(name);
+    auto section = [&](const char* key) -> std::optional<json> {
+        auto it = document.find(key);
         if (it == document.end() || it->is_null()) return json::object();
         if (!it->is_object()) {
-            result.error = path + ": " + name + " must be an object";
+            result.error = name + ": " + key + " must be an object";
             return std::nullopt;
         }
         return *it;
@@ -92,7 +113,7 @@ LoadedRequest loadRequest(const std::string& path) {
                    {{"nik", &i.nik}, {"name", &i.name}, {"birthdate", &i.birthdate}, {"birthplace", &i.birthplace},
                     {"address", &i.address}, {"faceCaptureImage", &i.faceCaptureImage}},
                    error)) {
-        result.error = path + ": " + error;
+        result.error = name + ": " + error;
         return result;
     }
     request->clientConfig->clientConfig = *client;

@@ -20,6 +20,7 @@
 // Exit status: 0 on complete; 1 on interrupt, cancel or time-out; 2 on a bad command line or an
 // unreadable or malformed request.
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "HostOutput.h"
 #include "HostRequest.h"
 #include "UserScript.h"
 #include "platform/capture/Authorization.h"
@@ -114,9 +116,7 @@ using Line = nlohmann::ordered_json;
 
 Line optionalText(const std::optional<std::string>& text) { return text ? Line(*text) : Line(nullptr); }
 
-void printLine(const Line& line) {
-    std::cout << line.dump(-1, ' ', false, Line::error_handler_t::replace) << std::endl;
-}
+std::string text(const Line& line) { return line.dump(-1, ' ', false, Line::error_handler_t::replace); }
 
 }  // namespace
 
@@ -125,8 +125,11 @@ int main(int argc, char** argv) {
     auto options = parseOptions(argc, argv, error);
     if (!options) return fail(error + "\n" + kUsage);
 
-    auto printText = [](const std::string& line) { std::cout << line << std::endl; };
-    auto note = [](const std::string& text) { std::cerr << "velmora-host: " << text << "\n"; };
+    // Everything printed from here on goes through one gate: callbacks may come from any thread,
+    // and once the time-out line is out nothing may follow it.
+    host::HostOutput output;
+    auto printText = [&output](const std::string& line) { output.print(std::cout, line); };
+    auto note = [&output](const std::string& line) { output.print(std::cerr, "velmora-host: " + line); };
     std::shared_ptr<host::UserScript> script;
     if (options->user) {
         script = host::UserScript::parse(*options->user, printText, note, error);
@@ -190,14 +193,20 @@ int main(int argc, char** argv) {
     window->setRootViewController(std::make_shared<platform::ui::ViewController>());
     window->makeKeyAndVisible();
 
-    std::optional<int> exitStatus;
+    // The first callback's status; -1 until one has been printed.
+    std::atomic<int> exitStatus{-1};
     auto report = [&](const char* name, int status) {
-        return [&exitStatus, name, status](const std::shared_ptr<velmora::VLMRResponse>& response) {
-            printLine(Line{{"callback", name},
-                           {"status", optionalText(response->status)},
-                           {"message", optionalText(response->message)},
-                           {"data", Line(response->data)}});
-            if (!exitStatus) exitStatus = status;
+        return [&output, &exitStatus, name, status](const std::shared_ptr<velmora::VLMRResponse>& response) {
+            const std::string line = text(Line{{"callback", name},
+                                               {"status", optionalText(response->status)},
+                                               {"message", optionalText(response->message)},
+                                               {"data", Line(response->data)}});
+            output.print(std::cout, line, [&exitStatus, status] {
+                int none = -1;
+                exitStatus.compare_exchange_strong(none, status);
+            });
+            // A callback from another thread must still end the wait at once.
+            platform::dispatch::RunLoop::main().wake();
         };
     };
 
@@ -205,15 +214,19 @@ int main(int argc, char** argv) {
                                            report("cancel", 1));
 
     auto& loop = platform::dispatch::RunLoop::main();
-    int status = 0;
-    if (loop.runUntil([&] { return exitStatus.has_value(); }, options->timeout)) {
-        status = *exitStatus;
-    } else {
-        std::cerr << "velmora-host: no callback within " << options->timeout << " s\n";
-        status = 1;
-    }
+    loop.runUntil([&] { return exitStatus.load() >= 0; }, options->timeout);
+    int status = 1;
+    output.close([&] {
+        // A callback printed before the gate closed decides; one after it is never printed.
+        if (exitStatus.load() >= 0) {
+            status = exitStatus.load();
+            return;
+        }
+        std::cerr << "velmora-host: no callback within " << options->timeout << " s" << std::endl;
+    });
     // Work may still be under way on other threads (the recognition of a photo, a camera): the
-    // process ends here, without the exit-time teardown of shared objects they may still reach.
+    // process ends here, at once, without the exit-time teardown of shared objects they may still
+    // reach.
     std::cout.flush();
     std::cerr.flush();
     std::quick_exit(status);

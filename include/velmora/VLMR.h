@@ -24,7 +24,9 @@ class Core;
 //     velmora::VLMR::sharedInstance()->start(request, onComplete, onInterrupt, onCancel);
 //
 // `start` does the configuration work on the caller's thread and returns; the rest runs on the main
-// queue, so no callback fires before `start` returns.
+// queue, so no callback fires before `start` returns. `start` never throws: a request it cannot run
+// (no request, a part of it missing, an entry object not made with std::make_shared) is answered
+// through the interrupt callback with a message that says so.
 class VLMR : public std::enable_shared_from_this<VLMR> {
 public:
     VLMR();
@@ -40,9 +42,9 @@ public:
     // "deviceModel".
     std::map<std::string, std::string> getMetaInfo() const;
 
-    // Handed to every interrupt callback and to the complete callback of the validation without a
-    // screen; never reset.
-    const std::shared_ptr<VLMRResponse> response;
+    // The response of the latest `start`. Every `start` answers with a response of its own, so one
+    // transaction's answer never carries another's message, identity data or transaction id.
+    std::shared_ptr<VLMRResponse> response() const;
 
     VLMRResponseCallback complete() const;
     void setComplete(VLMRResponseCallback callback);
@@ -62,14 +64,16 @@ public:
     void setClientConfig(std::shared_ptr<ClientConfig> config);
 
 private:
-    void dispatch();
-    void refuse(const std::string& message);
-    void validateWithoutScreen();
-    void openScreen(const std::string& product);
+    void dispatch(const std::shared_ptr<VLMRResponse>& response);
+    void refuse(const std::shared_ptr<VLMRResponse>& response, const std::string& message);
+    bool refuseUnwritableTransaction(const std::shared_ptr<VLMRResponse>& response);
+    void validateWithoutScreen(const std::shared_ptr<VLMRResponse>& response);
+    void openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product);
     void applyHostUiDictionary(const nlohmann::json& host);
 
     // `start` writes these on the host's thread while the main queue may read them.
     mutable std::mutex mutex_;
+    std::shared_ptr<VLMRResponse> response_;
     VLMRResponseCallback complete_;
     VLMRResponseCallback interupt_;
     VLMRResponseCallback cancel_;

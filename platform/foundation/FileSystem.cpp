@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,16 +193,39 @@ std::optional<std::string> writeFileAtomically(const std::string& path, const By
     return std::nullopt;
 }
 
-std::optional<Bytes> readFile(const std::string& path) {
-    // Plain descriptors: a stream would throw on a directory, and only regular files are data.
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+FileReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileReadResult result;
+    auto fail = [&](ReadFailure failure, std::string error) {
+        result.failure = failure;
+        result.error = std::move(error);
+        return result;
+    };
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        return fail(ReadFailure::Missing, std::strerror(ENOENT));
     }
+    // Non-blocking, so that opening a pipe with no writer returns at once; plain descriptors,
+    // because a stream would throw on a directory.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == EISDIR) return fail(ReadFailure::IsDirectory, "is a directory");
+        if (errno == ENOENT) return fail(ReadFailure::Missing, std::strerror(errno));
+        return fail(ReadFailure::CannotOpen, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(ReadFailure::ReadError, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail(ReadFailure::IsDirectory, "is a directory");
+    if (!S_ISREG(info.st_mode)) return fail(ReadFailure::NotRegularFile, "is not a regular file");
+    const auto tooLarge = [&] {
+        return fail(ReadFailure::TooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLarge();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
     Bytes data;
     data.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t chunk[65536];
@@ -210,13 +234,17 @@ std::optional<Bytes> readFile(const std::string& path) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return fail(ReadFailure::ReadError, std::strerror(errno));
         }
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return tooLarge();
         data.insert(data.end(), chunk, chunk + n);
     }
-    ::close(fd);
-    return data;
+    result.data = std::move(data);
+    return result;
+}
+
+std::optional<Bytes> readFile(const std::string& path) {
+    return readRegularFile(path, std::numeric_limits<std::size_t>::max()).data;
 }
 
 }  // namespace platform::foundation

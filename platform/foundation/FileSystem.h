@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,26 @@ bool createDirectories(const std::string& path, unsigned mode);
 // file or the new one, never a part. Returns the error's description on failure.
 std::optional<std::string> writeFileAtomically(const std::string& path, const Bytes& data,
                                                unsigned mode = 0600);
+
+// Reads a regular file whole. Anything else (a directory, a pipe, a device) is refused without
+// being opened for reading, so a pipe with no writer cannot block the caller, and `maxBytes` stops
+// a file that is larger, or grows while it is read.
+enum class ReadFailure {
+    None,
+    Missing,
+    CannotOpen,  // no permission, for one; `error` holds the system's reason
+    IsDirectory,
+    NotRegularFile,  // a pipe, a socket or a device
+    TooLarge,
+    ReadError,
+};
+struct FileReadResult {
+    std::optional<Bytes> data;
+    ReadFailure failure = ReadFailure::None;
+    std::string error;  // what is wrong, in plain words; empty on success
+};
+FileReadResult readRegularFile(const std::string& path, std::size_t maxBytes);
+// The same without a size limit, for the library's own files; absent on any failure.
 std::optional<Bytes> readFile(const std::string& path);
 
 }  // namespace platform::foundation

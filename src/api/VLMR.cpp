@@ -5,6 +5,8 @@
 #include "core/ConfigTables.h"
 #include "module/Core.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/JsonText.h"
 #include "velmora/VLMRConstants.h"
 
 namespace velmora {
@@ -22,10 +24,29 @@ std::shared_ptr<VLMR>& sharedSlot() {
 
 bool equals(const std::optional<std::string>& value, const std::string& code) { return value && *value == code; }
 
+// Beyond this a host's UI dictionary is not a configuration; the store refuses it whole.
+constexpr std::size_t MAX_UI_CONFIGURATION_BYTES = 1u << 20;
+
+// The message for a request that lacks one of its parts; absent when all are there.
+std::optional<std::string> missingPart(const std::shared_ptr<VLMRConfig>& config,
+                                       const std::shared_ptr<VLMRID>& id,
+                                       const std::shared_ptr<ClientConfig>& client) {
+    if (!config) return "VLMRConfig is missing";
+    if (!id) return "VLMRID is missing";
+    if (!client) return "ClientConfig is missing";
+    return std::nullopt;
+}
+
+void answerRefusal(const VLMRResponseCallback& interrupt, const std::shared_ptr<VLMRResponse>& response,
+                   const std::string& message) {
+    response->message = message;
+    if (interrupt) interrupt(response);
+}
+
 }  // namespace
 
 VLMR::VLMR()
-    : response(std::make_shared<VLMRResponse>()),
+    : response_(std::make_shared<VLMRResponse>()),
       core_(std::make_shared<Core>()),
       configManager_(std::make_shared<ConfigManager>()),
       vlmrConfig_(std::make_shared<VLMRConfig>()),
@@ -65,30 +86,73 @@ VLMR_ACCESSORS(std::shared_ptr<ClientConfig>, clientConfig, setClientConfig, cli
 
 #undef VLMR_ACCESSORS
 
+std::shared_ptr<VLMRResponse> VLMR::response() const {
+    std::lock_guard lock(mutex_);
+    return response_;
+}
+
 void VLMR::start(const std::shared_ptr<VLMRRequest>& request, VLMRResponseCallback completeCallback,
                  VLMRResponseCallback interruptCallback, VLMRResponseCallback cancelCallback) {
-    std::shared_ptr<ClientConfig> client;
-    {
-        std::lock_guard lock(mutex_);
-        if (request) {
+    try {
+        // This transaction's own answer: nothing of an earlier one can reach the host through it.
+        const auto answer = std::make_shared<VLMRResponse>();
+        // The dispatch runs later and needs the entry object alive then, so only an object owned by
+        // a shared_ptr can take a request.
+        auto self = weak_from_this().lock();
+        std::optional<std::string> fault;
+        if (!self) {
+            fault = "VLMR must be made with std::make_shared";
+        } else if (!request) {
+            fault = "VLMRRequest is missing";
+        } else {
+            fault = missingPart(request->vlmrConfig, request->vlmrID, request->clientConfig);
+        }
+        if (fault) {
+            // Nothing of a bad request is taken over, so no earlier request runs again.
+            platform::dispatch::RunLoop::main().async(
+                [interrupt = std::move(interruptCallback), answer, message = *fault] {
+                    answerRefusal(interrupt, answer, message);
+                });
+            return;
+        }
+        std::shared_ptr<ClientConfig> client;
+        {
+            std::lock_guard lock(mutex_);
             vlmrConfig_ = request->vlmrConfig;
             clientConfig_ = request->clientConfig;
             vlmrID_ = request->vlmrID;
+            complete_ = std::move(completeCallback);
+            interupt_ = std::move(interruptCallback);
+            cancel_ = std::move(cancelCallback);
+            response_ = answer;
+            client = clientConfig_;
         }
-        complete_ = std::move(completeCallback);
-        interupt_ = std::move(interruptCallback);
-        cancel_ = std::move(cancelCallback);
-        client = clientConfig_;
+        if (client->clientConfig.is_object() && !client->clientConfig.empty()) {
+            applyHostUiDictionary(client->clientConfig);
+        }
+        // The dispatch reads the fields when it runs, not a copy of them: what the host writes into
+        // the request's records before the main queue runs is what it sees.
+        platform::dispatch::RunLoop::main().async([self, answer] { self->dispatch(answer); });
+    } catch (const std::exception& e) {
+        // Only exhausted memory gets here; the host's thread must not see it.
+        platform::foundation::Console::log(std::string("The request could not be started: ") + e.what());
     }
-    if (client && client->clientConfig.is_object() && !client->clientConfig.empty()) {
-        applyHostUiDictionary(client->clientConfig);
-    }
-    // The dispatch reads the fields when it runs, not a copy of them: what the host writes into the
-    // request's records before the main queue runs is what it sees.
-    platform::dispatch::RunLoop::main().async([self = shared_from_this()] { self->dispatch(); });
 }
 
 void VLMR::applyHostUiDictionary(const nlohmann::json& host) {
+    // Checked before anything copies it: copying and writing recurse once a level.
+    if (platform::foundation::nestsDeeperThan(host)) {
+        platform::foundation::Console::log("The UI configuration is not stored: it nests deeper than " +
+                                           std::to_string(platform::foundation::MAX_JSON_NESTING) +
+                                           " levels");
+        return;
+    }
+    if (host.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size() >
+        MAX_UI_CONFIGURATION_BYTES) {
+        platform::foundation::Console::log("The UI configuration is not stored: it is larger than " +
+                                           std::to_string(MAX_UI_CONFIGURATION_BYTES >> 20) + " MB");
+        return;
+    }
     const auto manager = configManager();
     const nlohmann::json config = tableIn(host, VLMRConstants::UI_CONFIG_PATH);
     const auto locale = textIn(host, VLMRConstants::LOCALE);
@@ -106,8 +170,13 @@ void VLMR::applyHostUiDictionary(const nlohmann::json& host) {
     }
 }
 
-void VLMR::dispatch() {
+void VLMR::dispatch(const std::shared_ptr<VLMRResponse>& response) {
     const auto config = vlmrConfig();
+    // The host may have replaced a part through the accessors since `start`.
+    if (auto missing = missingPart(config, vlmrID(), clientConfig())) {
+        refuse(response, *missing);
+        return;
+    }
     const auto& product = config->product;
     const auto& level = config->serviceLevel;
     auto levelIn = [&](std::initializer_list<const std::string*> levels) {
@@ -120,45 +189,54 @@ void VLMR::dispatch() {
 
     if (equals(product, VLMRConstants::PASSIVE_LIVENESS)) {
         if (levelIn({&VLMRConstants::SL_PASSIVE_LIVENESS_MED, &VLMRConstants::SL_PASSIVE_LIVENESS_ADV})) {
-            openScreen(VLMRConstants::PASSIVE_LIVENESS);
+            openScreen(response, VLMRConstants::PASSIVE_LIVENESS);
         } else {
-            refuse(invalidLevel);
+            refuse(response, invalidLevel);
         }
     } else if (equals(product, VLMRConstants::ID_RECOGNIZE)) {
         if (levelIn({&VLMRConstants::SL_ID_RECOGNIZE_ENT, &VLMRConstants::SL_ID_RECOGNIZE_MED,
                      &VLMRConstants::SL_ID_RECOGNIZE_ADV})) {
-            openScreen(VLMRConstants::ID_RECOGNIZE);
+            openScreen(response, VLMRConstants::ID_RECOGNIZE);
         } else {
-            refuse(invalidLevel);
+            refuse(response, invalidLevel);
         }
     } else if (equals(product, VLMRConstants::ID_VALIDATION)) {
         if (equals(level, VLMRConstants::SL_ID_VALIDATION_UI)) {
-            openScreen(VLMRConstants::ID_VALIDATION);
+            openScreen(response, VLMRConstants::ID_VALIDATION);
         } else if (equals(level, VLMRConstants::SL_ID_VALIDATION_API)) {
-            validateWithoutScreen();
+            validateWithoutScreen(response);
         } else {
-            refuse(invalidLevel);
+            refuse(response, invalidLevel);
         }
     } else if (equals(product, VLMRConstants::ID_RECOGNIZE_ZOLOZ) || equals(product, VLMRConstants::REAL_ID_ZOLOZ) ||
                equals(product, VLMRConstants::FACE_CAPTURE_ZOLOZ)) {
-        refuse("Product under development");
+        refuse(response, "Product under development");
     } else if (equals(product, VLMRConstants::REAL_ID)) {
-        openScreen(VLMRConstants::REAL_ID);
+        openScreen(response, VLMRConstants::REAL_ID);
     }
     // Any other product code: nothing happens.
 }
 
-void VLMR::refuse(const std::string& message) {
-    response->message = message;
-    if (auto callback = interupt()) callback(response);
+void VLMR::refuse(const std::shared_ptr<VLMRResponse>& response, const std::string& message) {
+    answerRefusal(interupt(), response, message);
 }
 
-void VLMR::validateWithoutScreen() {
+bool VLMR::refuseUnwritableTransaction(const std::shared_ptr<VLMRResponse>& response) {
+    // The transaction id goes into every payload: one the host cannot write as JSON would make
+    // its own dump of the answer throw.
+    const auto& trxId = vlmrConfig()->trxId;
+    if (!trxId || platform::foundation::isValidUtf8(*trxId)) return false;
+    refuse(response, "trxId is not valid UTF-8");
+    return true;
+}
+
+void VLMR::validateWithoutScreen(const std::shared_ptr<VLMRResponse>& response) {
     const auto id = vlmrID();
     if (id->toString().empty()) {
-        refuse("VLMRID is missing");
+        refuse(response, "VLMRID is missing");
         return;
     }
+    if (refuseUnwritableTransaction(response)) return;
     const nlohmann::json identity = identityDictionary(*id);
     const nlohmann::json dataCore = screenDataCore(*vlmrConfig(), false);
     const std::string trxId = textIn(dataCore, VLMRConstants::TRX_ID).value_or("");
@@ -167,7 +245,8 @@ void VLMR::validateWithoutScreen() {
     if (auto callback = complete()) callback(response);
 }
 
-void VLMR::openScreen(const std::string& product) {
+void VLMR::openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product) {
+    if (refuseUnwritableTransaction(response)) return;
     ScreenRequest screen;
     screen.product = product;
     screen.config = vlmrConfig();

@@ -7,6 +7,7 @@
 
 #include "CardScreenTestSupport.h"
 #include "common/utils/ImageUtils.h"
+#include "platform/ui/Device.h"
 
 namespace velmora {
 namespace {
@@ -118,6 +119,7 @@ protected:
         screen = std::make_shared<IdRecognizeViewController>();
     }
     void TearDown() override {
+        platform::ui::Device::current().reset();
         IdRecognizeViewController::setFaceLandmarksDetectorFactory(nullptr);
         IdRecognizeViewController::setTextRecognizerFactory(nullptr);
         Sandbox::TearDown();
@@ -125,6 +127,10 @@ protected:
     const Image* marked() const {
         auto it = screen->tempOCR.find("face");
         return it == screen->tempOCR.end() ? nullptr : std::any_cast<Image>(&it->second);
+    }
+    // The pixel under a point of the image.
+    static const std::uint8_t* at(const Image& image, double x, double y) {
+        return pixel(image, static_cast<int>(x * image.scale()), static_cast<int>(y * image.scale()));
     }
     static bool isRed(const std::uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
     static bool isYellow(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
@@ -141,25 +147,33 @@ protected:
     const Image photo = Image::filled(600, 800, 90, 90, 90, 255, 2.0);
 };
 
-TEST_F(CardFaceTest, AFaceIsMarkedWithARedBoxAndYellowOutlinesOnACopyAtOnePixelAPoint) {
+TEST_F(CardFaceTest, AFaceIsMarkedWithARedBoxAndYellowOutlinesOnACopyAtTheScreensScale) {
     faces->setObservations({ScriptedFaceLandmarksDetector::face({0.25, 0.5, 0.5, 0.25}, true)});
-    screen->checkFaceDetection(photo);
-    ASSERT_TRUE(screen->images.has_value());
-    EXPECT_TRUE(testing::sameImage(screen->images, photo));
-    const Image* copy = marked();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->pixelWidth(), 300);
-    EXPECT_EQ(copy->pixelHeight(), 400);
-    EXPECT_EQ(copy->scale(), 1.0);
+    for (const double scale : {3.0, 2.0, 1.0}) {
+        SCOPED_TRACE(scale);
+        platform::ui::Device::current().setScreen({390 * scale, 844 * scale}, scale);
+        screen->tempOCR.clear();
+        screen->checkFaceDetection(photo);
+        ASSERT_TRUE(screen->images.has_value());
+        EXPECT_TRUE(testing::sameImage(screen->images, photo));
+        const Image* copy = marked();
+        ASSERT_NE(copy, nullptr);
+        // The photo's 300 x 400 points, at the screen's pixels a point.
+        EXPECT_EQ(copy->pixelWidth(), 300 * scale);
+        EXPECT_EQ(copy->pixelHeight(), 400 * scale);
+        EXPECT_EQ(copy->scale(), scale);
+        EXPECT_EQ(copy->size().width, 300);
 
-    // The box is x 75..225 and, counted from the bottom, y 200..300: rows 100..200 from the top.
-    EXPECT_TRUE(isRed(pixel(*copy, 75, 150)));  // left edge, 8 points wide around the line
-    EXPECT_TRUE(isRed(pixel(*copy, 78, 150)));
-    EXPECT_TRUE(isRed(pixel(*copy, 150, 100)));  // top edge
-    EXPECT_TRUE(isRed(pixel(*copy, 150, 199)));  // bottom edge
-    EXPECT_FALSE(isRed(pixel(*copy, 150, 60)));  // well outside
-    EXPECT_EQ(pixel(*copy, 10, 10)[0], 90);      // the photo itself
-    EXPECT_GT(count(*copy, isYellow), 50);
+        // The box is x 75..225 and, counted from the bottom, y 200..300: rows 100..200 from the top.
+        EXPECT_TRUE(isRed(at(*copy, 75, 150)));  // left edge, 8 points wide around the line
+        EXPECT_TRUE(isRed(at(*copy, 78.5, 150)));
+        EXPECT_FALSE(isRed(at(*copy, 80, 150)));
+        EXPECT_TRUE(isRed(at(*copy, 150, 100)));  // top edge
+        EXPECT_TRUE(isRed(at(*copy, 150, 199)));  // bottom edge
+        EXPECT_FALSE(isRed(at(*copy, 150, 60)));  // well outside
+        EXPECT_EQ(at(*copy, 10, 10)[0], 90);      // the photo itself
+        EXPECT_GT(count(*copy, isYellow), 50 * scale);
+    }
     EXPECT_TRUE(testing::sameImage(screen->images, photo));  // the photo itself is not drawn on
 }
 
@@ -170,8 +184,8 @@ TEST_F(CardFaceTest, EachFaceIsDrawnOnAFreshCopyAndTheLastOneStays) {
     const Image* copy = marked();
     ASSERT_NE(copy, nullptr);
     // The first box's left edge is x 15, rows 40..160; the second's is x 180, rows 240..360.
-    EXPECT_FALSE(isRed(pixel(*copy, 15, 100)));
-    EXPECT_TRUE(isRed(pixel(*copy, 180, 300)));
+    EXPECT_FALSE(isRed(at(*copy, 15, 100)));
+    EXPECT_TRUE(isRed(at(*copy, 180, 300)));
     EXPECT_EQ(count(*copy, isYellow), 0);  // no landmarks: the box alone
 }
 

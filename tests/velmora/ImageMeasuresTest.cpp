@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -160,6 +161,30 @@ TEST_F(ImageMeasuresTest, NearMissesAreNotInk) {
     EXPECT_EQ(consoleLines().size(), static_cast<std::size_t>(expectedLines));
 }
 
+// A greyscale copy of a card must not pass: every grey from about 46 to 88 lies within the dark
+// blue's distance, and so do greys with the faint cast of a photographed copy. A pixel is a grey when
+// its channels lie within 16 levels of one another; tinted pixels at the same distance stay ink.
+TEST_F(ImageMeasuresTest, GreysAreNeverInk) {
+    for (int v = 0; v < 256; ++v) EXPECT_FALSE(ImageUtils::isPhotoColored(pixel(v, v, v))) << v;
+    struct Case {
+        const char* name;
+        Rgba pixel;
+        bool ink;
+    };
+    const std::vector<Case> cases = {
+        {"grey with a faint blue cast", {60, 62, 70, 255}, false},
+        {"channels 15 apart", {60, 60, 75, 255}, false},
+        {"channels 16 apart", {60, 60, 76, 255}, true},
+        {"the dark blue itself", {45, 67, 123, 255}, true},
+        {"the dark blue, faded", {70, 80, 118, 255}, true},
+        {"the dark red", {179, 41, 40, 255}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImageUtils::isPhotoColored(pixel(c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3])), c.ink)
+            << c.name;
+    }
+}
+
 TEST_F(ImageMeasuresTest, InkIsFoundWhereverItIs) {
     // Rows wider than the test's blocks, with a partial last block: every position counts.
     const int width = 150, height = 2;
@@ -235,6 +260,8 @@ TEST_F(ImageMeasuresTest, InkTestAgreesWithTheColourDistance) {
         for (const char* text : kInkTexts) {
             expected = expected || std::trunc(ImageUtils::colorDistance(colorWithHexString(text), px)) < 10;
         }
+        // Greys are never ink (see GreysAreNeverInk).
+        expected = expected && std::max({s[0], s[1], s[2]}) - std::min({s[0], s[1], s[2]}) >= 16;
         ASSERT_EQ(ImageUtils::isPhotoColored(pixel(s[0], s[1], s[2])), expected)
             << s[0] << "," << s[1] << "," << s[2];
     }

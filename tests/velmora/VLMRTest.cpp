@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "module/Core.h"
@@ -100,26 +102,38 @@ TEST_F(VLMRTest, EveryRowOfTheProductTableAnswersAsSpecified) {
         ASSERT_EQ(fired.size(), 1u);
         EXPECT_EQ(fired[0].callback, *c.callback);
         EXPECT_TRUE(fired[0].onMainQueue);
-        EXPECT_EQ(fired[0].response, vlmr->response);
+        EXPECT_EQ(fired[0].response, vlmr->response());
         if (*c.callback == "interrupt") {
             EXPECT_EQ(fired[0].message, c.message);
         }
     }
 }
 
-TEST_F(VLMRTest, RefusalsReuseOneResponseAndLeaveItsDataAlone) {
-    start(request("02", "62021"));
+TEST_F(VLMRTest, EachStartAnswersWithItsOwnResponse) {
+    // Customer A completes; customer B's refusals must carry nothing of A.
+    auto a = request("02", "62021");
+    a->vlmrID->nik = "3171234567890001";
+    a->vlmrID->name = "SITI RAHAYU";
+    start(a);
     runUntilIdle();
     start(request("00", "bad"));
     runUntilIdle();
     start(request("03", std::nullopt));
     runUntilIdle();
     ASSERT_EQ(fired.size(), 3u);
-    EXPECT_EQ(fired[1].response, fired[2].response);
+    EXPECT_EQ(fired[0].callback, "complete");
+    EXPECT_NE(fired[0].response, fired[1].response);
+    EXPECT_NE(fired[1].response, fired[2].response);
     EXPECT_EQ(fired[1].message, "Service level is not valid");
     EXPECT_EQ(fired[2].message, "Product under development");
-    EXPECT_FALSE(fired[2].data.empty()) << "a refusal writes only the message";
-    EXPECT_FALSE(vlmr->response->status);
+    for (std::size_t i = 1; i < fired.size(); ++i) {
+        EXPECT_TRUE(fired[i].data.empty()) << "no identity data or trxId of another transaction";
+        EXPECT_TRUE(fired[i].response->data.empty());
+    }
+    EXPECT_EQ(fired[0].response->data["trxId"], "trx-1") << "A's answer is left as A was given it";
+    EXPECT_EQ(fired[0].response->message, std::nullopt);
+    EXPECT_EQ(vlmr->response(), fired[2].response);
+    EXPECT_FALSE(vlmr->response()->status);
 }
 
 TEST_F(VLMRTest, HeadlessValidationBuildsThePayloadFromTheIdentityRecord) {
@@ -148,7 +162,7 @@ TEST_F(VLMRTest, HeadlessValidationWithEveryFieldAbsentAndAfterAnEarlierRefusal)
     runUntilIdle();
     ASSERT_EQ(fired.size(), 2u);
     EXPECT_EQ(fired[1].callback, "complete");
-    EXPECT_EQ(fired[1].message, "Service level is not valid") << "the response is never reset";
+    EXPECT_EQ(fired[1].message, std::nullopt) << "nothing of the earlier refusal";
     EXPECT_EQ(fired[1].data["trxId"], "");
     const json params = json::parse(fired[1].data["params"].get<std::string>());
     EXPECT_EQ(params.size(), 6u);
@@ -165,13 +179,135 @@ TEST_F(VLMRTest, IdentityThatCannotBeWrittenIsRefusedAsMissing) {
     EXPECT_EQ(fired[0].message, "VLMRID is missing");
 }
 
+TEST_F(VLMRTest, BadRequestsAreRefusedThroughTheInterruptCallbackAndNeverRunAnOldOne) {
+    struct BadCase {
+        const char* name;
+        std::function<std::shared_ptr<VLMRRequest>()> make;
+        std::string message;
+    };
+    const std::vector<BadCase> cases = {
+        {"no request", [] { return nullptr; }, "VLMRRequest is missing"},
+        {"no vlmrConfig",
+         [&] {
+             auto r = request("02", "62021");
+             r->vlmrConfig = nullptr;
+             return r;
+         },
+         "VLMRConfig is missing"},
+        {"no vlmrID",
+         [&] {
+             auto r = request("02", "62021");
+             r->vlmrID = nullptr;
+             return r;
+         },
+         "VLMRID is missing"},
+        {"no clientConfig",
+         [&] {
+             auto r = request("02", "62021");
+             r->clientConfig = nullptr;
+             return r;
+         },
+         "ClientConfig is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fired.clear();
+        // A good request first: the bad one must not run it again.
+        start(request("02", "62021"));
+        runUntilIdle();
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_NO_THROW(start(c.make()));
+        EXPECT_EQ(fired.size(), 1u) << "nothing fires before start returns";
+        runUntilIdle();
+        ASSERT_EQ(fired.size(), 2u);
+        EXPECT_EQ(fired[1].callback, "interrupt");
+        EXPECT_TRUE(fired[1].onMainQueue);
+        EXPECT_EQ(fired[1].message, c.message);
+        EXPECT_TRUE(fired[1].data.empty());
+    }
+}
+
+TEST_F(VLMRTest, PartsTakenAwayBeforeTheDispatchRunsAreRefused) {
+    start(request("02", "62021"));
+    vlmr->setVlmrConfig(nullptr);
+    EXPECT_NO_THROW(runUntilIdle());
+    start(request("02", "62021"));
+    vlmr->setVlmrID(nullptr);
+    EXPECT_NO_THROW(runUntilIdle());
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0].message, "VLMRConfig is missing");
+    EXPECT_EQ(fired[1].message, "VLMRID is missing");
+}
+
+TEST_F(VLMRTest, EntryObjectNotOwnedByASharedPtrRefusesInsteadOfThrowing) {
+    VLMR local;
+    EXPECT_NO_THROW(
+        local.start(request("02", "62021"), record("complete"), record("interrupt"), record("cancel")));
+    runUntilIdle();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].callback, "interrupt");
+    EXPECT_EQ(fired[0].message, "VLMR must be made with std::make_shared");
+}
+
+TEST_F(VLMRTest, TransactionIdThatIsNotUtf8IsRefusedOnEveryAnsweringRoad) {
+    const std::pair<const char*, const char*> roads[] = {{"02", "62021"}, {"01", "62011"}, {"06", nullptr}};
+    for (const auto& [product, level] : roads) {
+        SCOPED_TRACE(product);
+        fired.clear();
+        auto r = request(product, level ? std::optional<std::string>(level) : std::nullopt);
+        r->vlmrConfig->trxId = std::string("trx-\xFF\xFE");
+        start(r);
+        runUntilIdle();
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired[0].callback, "interrupt");
+        EXPECT_EQ(fired[0].message, "trxId is not valid UTF-8");
+        EXPECT_NO_THROW((void)fired[0].response->data.dump());
+    }
+}
+
+TEST_F(VLMRTest, HostUiDictionaryOverTheCapIsRefusedWithAConsoleLineAndTheStoreKept) {
+    // 100,000 levels in "uiConfigPath.general.color", built without recursion.
+    json deep = "#000000";
+    for (int i = 0; i < 100000; ++i) {
+        json level = json::array();
+        level.push_back(std::move(deep));
+        deep = std::move(level);
+    }
+    json tooDeep = {{"vlmrLocale", "en"}, {"uiConfigPath", {{"general", json::object()}}}};
+    tooDeep["uiConfigPath"]["general"]["color"] = std::move(deep);
+    const json tooLarge = {
+        {"vlmrLocale", "en"},
+        {"uiConfigPath", {{"lang", {{"en", {{"liveness_title", std::string(1100000, 'x')}}}}}}}};
+    const std::pair<const json*, const char*> cases[] = {{&tooDeep, "nests deeper than 64 levels"},
+                                                         {&tooLarge, "larger than 1 MB"}};
+    for (const auto& [host, reason] : cases) {
+        SCOPED_TRACE(reason);
+        ConfigManager seed;
+        seed.saveClientGeneral({{"color", {{"title_bar_color", "#010203"}}}});
+        seed.saveLang("id");
+        auto r = request("00", "bad");
+        r->clientConfig->clientConfig = *host;
+        fired.clear();
+        start(r);
+        EXPECT_EQ(seed.getClientGeneral()["color"]["title_bar_color"], "#010203");
+        EXPECT_EQ(seed.getLang(), "id");
+        const auto lines = consoleLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("The UI configuration is not stored"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(reason), std::string::npos) << lines.back();
+        runUntilIdle();
+        ASSERT_EQ(fired.size(), 1u) << "the verification itself goes on";
+        EXPECT_EQ(fired[0].message, "Service level is not valid");
+    }
+}
+
 TEST_F(VLMRTest, AbsentCallbacksAreSkipped) {
     vlmr->start(request("00", "bad"), nullptr, nullptr, nullptr);
     EXPECT_NO_THROW(runUntilIdle());
-    EXPECT_EQ(vlmr->response->message, "Service level is not valid");
+    EXPECT_EQ(vlmr->response()->message, "Service level is not valid");
     vlmr->start(request("02", "62021"), nullptr, nullptr, nullptr);
     EXPECT_NO_THROW(runUntilIdle());
-    EXPECT_EQ(vlmr->response->data["trxId"], "trx-1");
+    EXPECT_EQ(vlmr->response()->data["trxId"], "trx-1");
 }
 
 TEST_F(VLMRTest, DispatchReadsTheRecordsWhenItRuns) {
@@ -213,14 +349,26 @@ TEST_F(VLMRTest, HostUiDictionaryIsStoredOrClearedAsItSays) {
     const json general = {{"color", {{"title_bar_color", "#000000"}}}};
     const json lang = {{"en", {{"liveness_title", "Selfie"}}}};
     const std::vector<UiCase> cases = {
-        {"full configuration, id", {{"uiConfigPath", {{"general", general}, {"lang", lang}}}, {"vlmrLocale", "id"}},
-         general, lang, "id"},
-        {"upper-case ID removes the locale", {{"uiConfigPath", {{"general", general}}}, {"vlmrLocale", "ID"}},
-         general, json::object(), std::nullopt},
-        {"en removes the locale", {{"uiConfigPath", {{"lang", lang}}}, {"vlmrLocale", "en"}}, json::object(), lang,
+        {"full configuration, id",
+         {{"uiConfigPath", {{"general", general}, {"lang", lang}}}, {"vlmrLocale", "id"}},
+         general,
+         lang,
+         "id"},
+        {"upper-case ID removes the locale",
+         {{"uiConfigPath", {{"general", general}}}, {"vlmrLocale", "ID"}},
+         general,
+         json::object(),
          std::nullopt},
-        {"locale of another type", {{"uiConfigPath", {{"general", "x"}, {"lang", 3}}}, {"vlmrLocale", 1}},
-         json::object(), json::object(), std::nullopt},
+        {"en removes the locale",
+         {{"uiConfigPath", {{"lang", lang}}}, {"vlmrLocale", "en"}},
+         json::object(),
+         lang,
+         std::nullopt},
+        {"locale of another type",
+         {{"uiConfigPath", {{"general", "x"}, {"lang", 3}}}, {"vlmrLocale", 1}},
+         json::object(),
+         json::object(),
+         std::nullopt},
         {"no uiConfigPath clears", {{"vlmrLocale", "id"}}, std::nullopt, std::nullopt, "id"},
         {"empty uiConfigPath clears", {{"uiConfigPath", json::object()}}, std::nullopt, std::nullopt, std::nullopt},
         {"uiConfigPath not a dictionary clears", {{"uiConfigPath", "path"}, {"vlmrLocale", "id"}}, std::nullopt,

@@ -1,11 +1,18 @@
-// Measures the text recognizer and the face detector on generated card photos, as the card screen
-// would use them, and prints per photo and in total how often the rules of service levels "62011"
-// and "62012" accept, and how long the judgement of one photo takes on one core (processor time of
-// the process; the wall time is shown beside it).
+// Measures the card screen's judgement on generated card photos: the text recognizer and the face
+// detector as the screen runs them, then the screen's own rules, colour band and colour-ink test
+// (CardJudgement, the library's one implementation of them). Prints per photo and in total how
+// often service levels "62011" and "62012" accept, per kind of photo and per skin tone of the
+// portrait, and how long the judgement of one photo takes on one core (processor time of the
+// process; the wall time is shown beside it).
 //
-//   cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] [--card-width N]
-//               [--languages L] [--face-width N] [--face-upsampling N] [--face-whole-only]
-//               [--core N | --all-cores] [--only NAME] [--verbose]
+//   cardmeasure [--realistic N] [--seeds N] [--from S] [--kinds first|lifelike|all] [--plain]
+//               [--baseline] [--save DIR] [--card-width N] [--languages L] [--face-width N]
+//               [--face-upsampling N] [--face-whole-only] [--core N | --all-cores] [--only NAME]
+//               [--verbose]
+//
+// --seeds N    seeds S to S+N-1 of every kind (S from --from, 1 by default); --realistic N for the
+//              "realistic" and "real" kinds
+// --kinds      the first fixtures' kinds, the lifelike ones (printed and later), or all (default)
 //
 // --plain      recognise the whole photo as it stands (no card rectification, no second pass)
 // --baseline   also time a plain `tesseract PHOTO - -l eng+ind` run on each photo, and show the
@@ -32,14 +39,17 @@
 #include <string>
 #include <vector>
 
+#include "common/utils/ImageUtils.h"
+#include "module/CardJudgement.h"
+#include "platform/foundation/Console.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/vision/DlibFaceLandmarksDetector.h"
-#include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
 #include "tools/cardgen/Yardstick.h"
-#include "tools/cardgen/CardJudge.h"
 
 using namespace velmora::cardgen;
+using velmora::CardJudgement;
 using platform::vision::VisionImage;
 
 namespace {
@@ -65,6 +75,9 @@ void restartOnOneCore(char** argv, int core) {
     execv("/proc/self/exe", argv);
 }
 
+// The preview width of the card screen on a phone of 390 points, which sets the colour band.
+constexpr double PREVIEW_WIDTH = 390;
+
 struct Tally {
     int photos = 0, accepted62011 = 0, accepted62012 = 0, nik = 0, bh = 0, face = 0, colored = 0,
         cardFound = 0;
@@ -75,7 +88,8 @@ struct Tally {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int realistic = 20, seeds = 3, core = 0;
+    int realistic = 20, seeds = 3, core = 0, from = 1;
+    std::string kinds = "all";
     platform::vision::DlibFaceLandmarksDetector::Options faceOptions;
     int cardWidth = 0;
     std::string languages;
@@ -87,6 +101,10 @@ int main(int argc, char** argv) {
             realistic = std::atoi(argv[++i]);
         } else if (arg == "--seeds" && i + 1 < argc) {
             seeds = std::atoi(argv[++i]);
+        } else if (arg == "--from" && i + 1 < argc) {
+            from = std::atoi(argv[++i]);
+        } else if (arg == "--kinds" && i + 1 < argc) {
+            kinds = argv[++i];
         } else if (arg == "--face-width" && i + 1 < argc) {
             faceOptions.workingWidth = std::atoi(argv[++i]);
         } else if (arg == "--face-upsampling" && i + 1 < argc) {
@@ -113,7 +131,8 @@ int main(int argc, char** argv) {
             verbose = true;
         } else {
             std::fprintf(stderr,
-                         "usage: cardmeasure [--realistic N] [--seeds N] [--plain] [--baseline] [--save DIR] "
+                         "usage: cardmeasure [--realistic N] [--seeds N] [--from S] [--kinds first|lifelike|all] "
+                         "[--plain] [--baseline] [--save DIR] "
                          "[--card-width N] [--languages L] [--face-width N] [--face-upsampling N] "
                          "[--face-whole-only] [--core N | --all-cores] [--only NAME] [--verbose]\n");
             return 2;
@@ -139,8 +158,10 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<Variant, std::uint32_t>> set;
     for (Variant v : CardGenerator::allVariants()) {
-        const int count = v == Variant::Realistic ? realistic : seeds;
-        for (int s = 1; s <= count; ++s) {
+        if ((kinds == "first" && CardGenerator::isLifelike(v)) || (kinds == "lifelike" && !CardGenerator::isLifelike(v)))
+            continue;
+        const int count = v == Variant::Realistic || v == Variant::Real ? realistic : seeds;
+        for (int s = from; s < from + count; ++s) {
             if (only.empty() || only == CardGenerator::nameOf(v) + "-" + std::to_string(s)) {
                 set.emplace_back(v, static_cast<std::uint32_t>(s));
             }
@@ -151,15 +172,20 @@ int main(int argc, char** argv) {
                                                  : saveDir;
     std::filesystem::create_directories(photoDir);
 
+    // The colour-ink test's console line is not wanted among the figures.
+    platform::foundation::Console::setSink([](const std::string&) {});
     // Warm the engine and the detector so that the first photo does not pay for loading them.
     {
         const auto warm = generator.generate(Variant::Clean, 999);
-        const auto image = platform::vision::ImageMat::toImage(cv::imdecode(warm.jpeg, cv::IMREAD_COLOR));
+        const auto image = *platform::graphics::decodeImage(warm.jpeg);
         recognizer.recognizeNow(VisionImage(image));
         faces.perform(VisionImage(image));
     }
 
-    std::map<std::string, Tally> byKind;
+    std::map<std::string, Tally> byKind, byTone;
+    // What the goals count: good cards accepted, cards without the e-KTP's labels and
+    // photos without a card refused at both levels, cards without a portrait refused at "62012".
+    Tally notCards, portraitless;
     Tally good, all;
     std::vector<double> goodRatios;
     std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s %6s %6s\n", "photo", "card", "NIK", "BH", "face",
@@ -170,8 +196,13 @@ int main(int argc, char** argv) {
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(photo.jpeg.data()),
                    static_cast<std::streamsize>(photo.jpeg.size()));
-        const cv::Mat bgr = cv::imdecode(photo.jpeg, cv::IMREAD_COLOR);
-        const VisionImage image(platform::vision::ImageMat::toImage(bgr));
+        // The photo as the camera hands it to the card screen, decoded by the platform's codec.
+        const auto decoded = platform::graphics::decodeImage(photo.jpeg);
+        if (!decoded) {
+            std::printf("%-14s the photo cannot be decoded\n", photo.name.c_str());
+            continue;
+        }
+        const VisionImage image(*decoded);
 
         // The judgement of one photo: recognition, face, band and colour-ink test.
         const auto start = Clock::now();
@@ -180,25 +211,39 @@ int main(int argc, char** argv) {
         const double faceStart = processorSeconds();
         const auto faceResult = faces.perform(image);
         const double faceSeconds = processorSeconds() - faceStart;
-        const auto findings = CardJudge::findingsOf(outcome.text.value_or(platform::vision::Text{}),
-                                                    !faceResult.observations.empty());
-        const bool colored = CardJudge::isColored(CardJudge::band(bgr));
+        CardJudgement::Findings findings;
+        if (outcome.text) CardJudgement::noteLabels(*outcome.text, findings);
+        if (!faceResult.observations.empty()) findings["face"] = true;
+        const auto judge = [&](const std::string& level) {
+            return !outcome.error &&
+                   CardJudgement::decide(level, findings, *decoded, PREVIEW_WIDTH) == CardJudgement::Verdict::accepted;
+        };
+        const bool ok11 = judge("62011"), ok12 = judge("62012");
         const double wall = secondsSince(start);
         const double seconds = processorSeconds() - startCpu;
-        const bool ok11 = !outcome.error && CardJudge::passesRule("62011", findings) && colored;
-        const bool ok12 = !outcome.error && CardJudge::passesRule("62012", findings) && colored;
+        const auto band = CardJudgement::colourBand(*decoded, PREVIEW_WIDTH);
+        const bool colored = band && velmora::ImageUtils::isPhotoColored(*band);
+        const auto text = [&](const char* key) {
+            auto it = findings.find(key);
+            return it != findings.end() && !std::any_cast<std::string>(it->second).empty();
+        };
+        const bool nik = text("NIK"), bh = text("BerlakuHingga"), face = findings.count("face") != 0;
         const double cli = baseline ? velmora::cardgen::plainTesseractSeconds(file) : 0;
 
         if (cli > 0 && CardGenerator::isGood(variant)) goodRatios.push_back(seconds / cli);
-        for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all,
-                         CardGenerator::isGood(variant) ? &good : nullptr}) {
+        const bool isGood = CardGenerator::isGood(variant);
+        const bool notCard = !photo.showsCard || !photo.showsLabels;
+        for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all, isGood ? &good : nullptr,
+                         isGood && !photo.skinTone.empty() ? &byTone[photo.skinTone] : nullptr,
+                         notCard ? &notCards : nullptr,
+                         CardGenerator::lacksPortrait(variant) ? &portraitless : nullptr}) {
             if (!t) continue;
             ++t->photos;
             t->accepted62011 += ok11;
             t->accepted62012 += ok12;
-            t->nik += !findings.nik.empty();
-            t->bh += !findings.berlakuHingga.empty();
-            t->face += findings.face;
+            t->nik += nik;
+            t->bh += bh;
+            t->face += face;
             t->colored += colored;
             t->cardFound += outcome.cardFound;
             t->seconds += seconds;
@@ -209,11 +254,11 @@ int main(int argc, char** argv) {
                 ++t->baselineRuns;
             }
         }
-        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f %6.3f %6.2f%s\n", photo.name.c_str(),
-                    outcome.cardFound ? "yes" : "-", findings.nik.empty() ? "-" : "yes",
-                    findings.berlakuHingga.empty() ? "-" : "yes", findings.face ? "yes" : "-",
+        std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f %6.3f %6.2f %s%s\n", photo.name.c_str(),
+                    outcome.cardFound ? "yes" : "-", nik ? "yes" : "-", bh ? "yes" : "-", face ? "yes" : "-",
                     colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref", seconds, faceSeconds,
-                    cli, cli > 0 ? seconds / cli : 0.0, outcome.secondPass ? "  (2nd pass)" : "");
+                    cli, cli > 0 ? seconds / cli : 0.0, photo.skinTone.c_str(),
+                    outcome.secondPass ? "  (2nd pass)" : "");
         if (verbose) {
             std::printf("    face %.3f s", faceSeconds);
             for (const auto& o : faceResult.observations) {
@@ -247,9 +292,31 @@ int main(int argc, char** argv) {
         row(CardGenerator::nameOf(v), byKind[CardGenerator::nameOf(v)]);
     row("GOOD", good);
     row("ALL", all);
+    std::printf("\ngood cards by the portrait's skin tone (lifelike kinds)\n");
+    for (const auto& tone : CardGenerator::skinTones()) row(tone, byTone[tone]);
+    const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+    std::printf("\nseeds %d to %d (%d of realistic and real)\n", from, from + seeds - 1, realistic);
     if (good.photos) {
-        std::printf("\ngood cards accepted: 62011 %.1f %%, 62012 %.1f %%\n",
-                    100.0 * good.accepted62011 / good.photos, 100.0 * good.accepted62012 / good.photos);
+        std::printf("good cards accepted: 62011 %.1f %% (%d of %d), 62012 %.1f %% (%d of %d)\n",
+                    percent(good.accepted62011, good.photos), good.accepted62011, good.photos,
+                    percent(good.accepted62012, good.photos), good.accepted62012, good.photos);
+    }
+    for (const auto& tone : CardGenerator::skinTones()) {
+        const Tally& t = byTone[tone];
+        if (!t.photos) continue;
+        std::printf("  %-6s 62011 %.1f %% (%d of %d), 62012 %.1f %% (%d of %d)\n", tone.c_str(),
+                    percent(t.accepted62011, t.photos), t.accepted62011, t.photos,
+                    percent(t.accepted62012, t.photos), t.accepted62012, t.photos);
+    }
+    if (notCards.photos) {
+        std::printf("not cards and look-alikes refused: 62011 %.1f %%, 62012 %.1f %% (%d photos)\n",
+                    percent(notCards.photos - notCards.accepted62011, notCards.photos),
+                    percent(notCards.photos - notCards.accepted62012, notCards.photos), notCards.photos);
+    }
+    if (portraitless.photos) {
+        std::printf("cards without a portrait refused at 62012: %.1f %% (%d photos)\n",
+                    percent(portraitless.photos - portraitless.accepted62012, portraitless.photos),
+                    portraitless.photos);
     }
     for (const auto& [name, t] : {std::pair<std::string, Tally>{"good cards", good}, {"all photos", all}}) {
         if (t.baselineRuns == t.photos && t.photos) {

@@ -78,9 +78,22 @@ constexpr std::uint8_t isNearAnyInk(std::uint8_t r, std::uint8_t g, std::uint8_t
     return static_cast<std::uint8_t>((isNear<kInk[K].red, kInk[K].green, kInk[K].blue>(r, g, b) | ...));
 }
 
-constexpr std::uint8_t isInk(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return isNearAnyInk(r, g, b, std::make_index_sequence<kInk.size()>{});
+// A pixel whose three channels lie within this many levels of one another is a grey. A grey is no
+// printed ink, however near it comes to one: every grey from about 46 to 88 lies within the distance
+// of the dark blue "#2d437b", so without this a greyscale copy of a card would pass as printed. The
+// margin leaves room for the faint colour cast and JPEG noise of a photographed grey.
+constexpr std::uint8_t kGreySpread = 16;
+
+// Non-zero exactly when the channels spread over kGreySpread levels or more.
+constexpr std::uint8_t isTinted(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::uint8_t spread = static_cast<std::uint8_t>(std::max(std::max(r, g), b) - std::min(std::min(r, g), b));
+    return saturatingSubtract(spread, kGreySpread - 1);
 }
+
+constexpr std::uint8_t isInk(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return std::min(isNearAnyInk(r, g, b, std::make_index_sequence<kInk.size()>{}), isTinted(r, g, b));
+}
+static_assert(isInk(0x2d, 0x43, 0x7b) && !isInk(60, 60, 60) && !isInk(60, 62, 70));
 
 // Fills the rest of a short last block; it must match no ink.
 constexpr std::uint8_t kFiller = 255;

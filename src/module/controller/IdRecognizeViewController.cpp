@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <string_view>
-#include <vector>
 
 #include "common/utils/Constants.h"
 #include "common/utils/ImageUtils.h"
@@ -12,11 +10,13 @@
 #include "common/utils/UIColorExtension.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
+#include "module/CardJudgement.h"
 #include "platform/capture/Authorization.h"
 #include "platform/capture/Device.h"
 #include "platform/capture/DeviceInput.h"
 #include "platform/capture/SessionPreset.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/DrawingContext.h"
@@ -26,6 +26,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationBarAppearance.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/TesseractTextRecognizer.h"
@@ -92,9 +93,19 @@ std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
         factory = detectorSlot();
     }
     if (factory) return factory();
-    // The detector's model is loaded on first use and guarded by the detector itself, so one
-    // serves every screen and only the first photo of the process pays for the loading.
-    static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
+    // One detector serves every screen; its model is guarded by the detector itself. The model is
+    // built on its first use, which takes about a third of a second: that use is a search of a
+    // small blank picture on a queue of its own, started as the first screen is made, so that the
+    // main queue never waits for it (a photo that comes sooner waits inside the detector).
+    static const auto shared = [] {
+        auto detector = std::make_shared<vision::DlibFaceLandmarksDetector>();
+        auto loader = std::make_shared<platform::dispatch::SerialQueue>("face.detector.load");
+        loader->async([loader, detector]() mutable {
+            detector->perform(vision::VisionImage(Image::filled(64, 64, 255, 255, 255)));
+            loader.reset();  // the queue's thread ends once this task has run
+        });
+        return detector;
+    }();
     return shared;
 }
 
@@ -108,125 +119,8 @@ int majorVersion(const std::string& version) {
     return major;
 }
 
-std::string textOf(const std::map<std::string, std::any>& dictionary, const std::string& key) {
-    auto it = dictionary.find(key);
-    if (it == dictionary.end()) return {};
-    if (const auto* text = std::any_cast<std::string>(&it->second)) return *text;
-    return {};
-}
-
 std::string textOf(const nlohmann::json& dictionary, const std::string& key) {
     return textIn(dictionary, key).value_or("");
-}
-
-// --- the card's printed labels
-
-// The code point that starts at `pos` of UTF-8 text, and its length; a byte that starts no valid
-// sequence counts as one code point of its own, so no text makes the reading fail.
-char32_t codePointAt(std::string_view s, std::size_t pos, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t n = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xe  ? 3
-                    : (lead >> 3) == 0x1e ? 4
-                                          : 0;
-    if (n <= 1 || pos + n > s.size()) {
-        length = 1;
-        return lead;
-    }
-    char32_t c = lead & (0x7f >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(pos + i) & 0xc0) != 0x80) {
-            length = 1;
-            return lead;
-        }
-        c = c << 6 | (byte(pos + i) & 0x3f);
-    }
-    length = n;
-    return c;
-}
-
-// Code points that belong to the character before them: combining marks of the scripts a card may
-// carry, variation selectors, emoji modifiers and tags, and the joiners.
-bool extendsCharacter(char32_t c) {
-    static constexpr std::pair<char32_t, char32_t> ranges[] = {
-        {0x0300, 0x036f},   {0x0483, 0x0489},   {0x0591, 0x05bd},   {0x05bf, 0x05bf}, {0x05c1, 0x05c2},
-        {0x05c4, 0x05c5},   {0x05c7, 0x05c7},   {0x0610, 0x061a},   {0x064b, 0x065f}, {0x0670, 0x0670},
-        {0x06d6, 0x06dc},   {0x06df, 0x06e4},   {0x06e7, 0x06e8},   {0x06ea, 0x06ed}, {0x0900, 0x0903},
-        {0x093a, 0x093c},   {0x093e, 0x094f},   {0x0951, 0x0957},   {0x0962, 0x0963}, {0x0981, 0x0983},
-        {0x09bc, 0x09bc},   {0x09be, 0x09cd},   {0x0e31, 0x0e31},   {0x0e34, 0x0e3a}, {0x0e47, 0x0e4e},
-        {0x1ab0, 0x1aff},   {0x1b00, 0x1b04},   {0x1b34, 0x1b44},   {0x1dc0, 0x1dff}, {0x200c, 0x200d},
-        {0x20d0, 0x20ff},   {0xa980, 0xa983},   {0xa9b3, 0xa9c0},   {0xfe00, 0xfe0f}, {0xfe20, 0xfe2f},
-        {0x1f3fb, 0x1f3ff}, {0xe0020, 0xe007f}, {0xe0100, 0xe01ef},
-    };
-    for (const auto& [first, last] : ranges) {
-        if (c >= first && c <= last) return true;
-    }
-    return false;
-}
-
-bool isRegionalIndicator(char32_t c) { return c >= 0x1f1e6 && c <= 0x1f1ff; }
-
-// The user-perceived characters of a word, as byte ranges: a character is a code point with the
-// marks that extend it, what a joiner ties to it, a pair of regional indicators, or CR LF.
-std::vector<std::string_view> charactersOf(std::string_view word) {
-    std::vector<std::string_view> characters;
-    std::size_t pos = 0;
-    while (pos < word.size()) {
-        const std::size_t start = pos;
-        std::size_t length = 0;
-        const char32_t first = codePointAt(word, pos, length);
-        pos += length;
-        char32_t previous = first;
-        bool pairedIndicator = false;
-        while (pos < word.size()) {
-            const char32_t next = codePointAt(word, pos, length);
-            const bool joins = extendsCharacter(next) || previous == 0x200d ||
-                               (first == '\r' && next == '\n' && pos == start + 1) ||
-                               (isRegionalIndicator(first) && isRegionalIndicator(next) && !pairedIndicator);
-            if (!joins) break;
-            if (isRegionalIndicator(next)) pairedIndicator = true;
-            previous = next;
-            pos += length;
-        }
-        characters.push_back(word.substr(start, pos - start));
-    }
-    return characters;
-}
-
-// What one recognised line says about the card's labels. Words are split at every single blank, so
-// leading, trailing or doubled blanks give empty words; an empty word has no first or last
-// character and adds nothing to the initials and finals.
-struct LineLabels {
-    bool nik = false;
-    bool validity = false;
-    std::string initials;
-    std::string finals;
-};
-
-LineLabels readLine(const std::string& text) {
-    LineLabels labels;
-    if (text == "NIK") {
-        labels.nik = true;
-        return labels;
-    }
-    const std::string_view line(text);
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t blank = line.find(' ', start);
-        const std::string_view word =
-            line.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
-        if (!word.empty()) {
-            const auto characters = charactersOf(word);
-            labels.initials += characters.front();
-            labels.finals += characters.back();
-        }
-        if (blank == std::string_view::npos) break;
-        start = blank + 1;
-    }
-    labels.validity = text == "Berlaku Hingga" || labels.initials == "Berlaku" || labels.finals == "Hingga";
-    return labels;
 }
 
 }  // namespace
@@ -609,18 +503,7 @@ void IdRecognizeViewController::recognitionDidReport(std::uint64_t photo, std::o
                                               : NOT_PROPER_MESSAGE_EN);
         }
     } else if (text) {
-        for (const auto& block : text->blocks) {
-            for (const auto& line : block.lines) {
-                const LineLabels labels = readLine(line.text);
-                if (labels.nik) {
-                    tempOCR["NIK"] = line.text;
-                } else if (labels.validity) {
-                    tempOCR["BerlakuHingga"] = line.text;
-                    tempOCR["Berlaku"] = labels.initials;
-                    tempOCR["Hingga"] = labels.finals;
-                }
-            }
-        }
+        CardJudgement::noteLabels(*text, tempOCR);
     }
     if (!current) return;
     reportFailed_ = error.has_value();
@@ -631,27 +514,16 @@ void IdRecognizeViewController::applyLabelRules(bool recognitionFailed) {
     awaitingReport_ = false;
     // The completion has shown the one alert of this refusal.
     if (recognitionFailed) return refuse(std::nullopt);
-    if (tempOCR.empty()) return refuse(Refusal::notProper);
-
-    const bool nik = !textOf(tempOCR, "NIK").empty();
-    const bool bh = !textOf(tempOCR, "BerlakuHingga").empty();
-    const bool berlaku = !textOf(tempOCR, "Berlaku").empty();
-    const bool hingga = !textOf(tempOCR, "Hingga").empty();
-    const bool face = tempOCR.count("face") != 0;
-    const std::optional<Image> band = processImageIntoSquare(*judgedPhoto_);
-
-    bool passes = false;
-    if (serviceLevel == VLMRConstants::SL_ID_RECOGNIZE_MED) {
-        passes = (nik && bh) || berlaku || hingga || (nik && face);
-    } else if (serviceLevel == VLMRConstants::SL_ID_RECOGNIZE_ADV) {
-        passes = nik && bh && face;
-    } else {
-        return;  // no rule for this level: the photo stays under judgement
+    switch (CardJudgement::decide(serviceLevel, tempOCR, *judgedPhoto_, previewWidth())) {
+        case CardJudgement::Verdict::undecided:
+            return;  // no rule for this level: the photo stays under judgement
+        case CardJudgement::Verdict::notProper:
+            return refuse(Refusal::notProper);
+        case CardJudgement::Verdict::copied:
+            return refuse(Refusal::copied);
+        case CardJudgement::Verdict::accepted:
+            return accept();
     }
-    if (!passes) return refuse(Refusal::notProper);
-    // A band that cannot be made shows no ink.
-    if (band && isIdColored(*band)) return accept();
-    refuse(Refusal::copied);
 }
 
 void IdRecognizeViewController::refuse(std::optional<Refusal> alert) {
@@ -755,18 +627,22 @@ void IdRecognizeViewController::handleFaceFeatures(const vision::FaceLandmarksRe
 void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObservation& face) {
     const Image photo = images.value_or(Image());
     const Size size = photo.size();
-    const auto pixels = [](double points) {
-        const double side = std::ceil(points);
+    // Drawn at the scale of the device's main screen, as an image context of scale 0 is.
+    const double scale = ui::Screen::main().scale();
+    const auto pixels = [scale](double points) {
+        const double side = std::ceil(points * scale);
         return side >= 1 && side <= INT32_MAX ? static_cast<int>(side) : 0;
     };
-    // Drawn at one pixel a point, whatever the screen's scale.
-    auto context = DrawingContext::create(pixels(size.width), pixels(size.height), true);
+    auto context = scale > 0 && std::isfinite(scale)
+                       ? DrawingContext::create(pixels(size.width), pixels(size.height), true)
+                       : std::nullopt;
     if (!context) {
         // The face still counts, without a picture.
         tempOCR["face"] = Image();
         return;
     }
     const double W = size.width, H = size.height;
+    context->scaleBy(scale, scale);
     context->drawImage(photo, Rect(0, 0, W, H));
     context->translateBy(0, H);
     context->scaleBy(1.0, -1.0);
@@ -803,25 +679,17 @@ void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObserv
             context->strokePath();
         }
     }
-    tempOCR["face"] = context->makeImage();
+    tempOCR["face"] = context->makeImage().withScale(scale);
 }
 
 // --- colour band
 
-std::optional<Image> IdRecognizeViewController::processImageIntoSquare(const Image& image) const {
-    const double W = videoPreviewLayer ? videoPreviewLayer->bounds().size.width : 0;
-    const Size photo = image.size();
-    if (!(W > 0) || !(photo.width > 0) || !std::isfinite(W)) return std::nullopt;
-    const double widthPixels = std::ceil(W);
-    if (widthPixels > INT32_MAX) return std::nullopt;
-    auto context =
-        DrawingContext::create(static_cast<int>(widthPixels), static_cast<int>(BAND_HEIGHT), false);
-    if (!context) return std::nullopt;
+double IdRecognizeViewController::previewWidth() const {
+    return videoPreviewLayer ? videoPreviewLayer->bounds().size.width : 0;
+}
 
-    const double newH = std::floor(W / photo.width * photo.height);
-    const double offset = std::floor((newH - W) / 1.0);
-    context->drawImage(image, Rect(0, -offset, W, newH));
-    return context->makeImage();
+std::optional<Image> IdRecognizeViewController::processImageIntoSquare(const Image& image) const {
+    return CardJudgement::colourBand(image, previewWidth());
 }
 
 bool IdRecognizeViewController::isIdColored(const Image& image) const {

@@ -12,6 +12,7 @@
 
 #include "common/helpers/GatewayInput.h"
 #include "common/utils/TarnLoading.h"
+#include "module/CardJudgement.h"
 #include "module/Core.h"
 #include "platform/capture/PhotoCaptureDelegate.h"
 #include "platform/capture/PhotoOutput.h"
@@ -174,7 +175,7 @@ public:
     static inline const std::string BUILT_IN_INSTRUCTION =
         "Position your ID Card in the frame provided, \n and make sure the contents is clearly visible.";
     static inline const std::string ACCENT_COLOR = "#2596be";
-    static constexpr double BAND_HEIGHT = 200.0;
+    static constexpr double BAND_HEIGHT = CardJudgement::BAND_HEIGHT;
     static constexpr double FACE_LINE_WIDTH = 8.0;
 
 private:
@@ -196,6 +197,8 @@ private:
     void showWarning(const std::string& message);
     // Whether a capture could run now: the session runs with the back camera and the photo output.
     bool cameraReady() const;
+    // The width of the camera preview, which sets the colour band's.
+    double previewWidth() const;
 
     void recognitionDidReport(std::uint64_t photo, std::optional<platform::vision::Text> text,
                               std::optional<std::string> error);

@@ -157,6 +157,37 @@ TEST(ReadFileTest, AbsentForWhatIsNotARegularFile) {
     EXPECT_EQ(readFile(dir.path() + "/binary"), binary);
 }
 
+TEST(ReadFileTest, RegularFilesOnlyWithinTheLimitAndNothingBlocks) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/standard.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_FALSE(writeFileAtomically(dir.path() + "/eleven", bytesOf("eleven byte")));
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        ReadFailure failure;
+    };
+    const Case cases[] = {
+        {fifo, 100, ReadFailure::NotRegularFile},  // a pipe with no writer: refused, not waited on
+        {"/dev/zero", 100, ReadFailure::NotRegularFile},
+        {"/dev/null", 100, ReadFailure::NotRegularFile},
+        {dir.path(), 100, ReadFailure::IsDirectory},
+        {dir.path() + "/missing", 100, ReadFailure::Missing},
+        {"", 100, ReadFailure::Missing},
+        {dir.path() + "/eleven", 10, ReadFailure::TooLarge},
+        {dir.path() + "/eleven", 11, ReadFailure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+        const auto result = readRegularFile(c.path, c.limit);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.data.has_value(), c.failure == ReadFailure::None);
+        EXPECT_EQ(result.error.empty(), c.failure == ReadFailure::None) << result.error;
+    }
+    EXPECT_EQ(readRegularFile(dir.path() + "/eleven", 11).data, bytesOf("eleven byte"));
+    EXPECT_FALSE(readFile(fifo));
+}
+
 TEST(FileSystemTest, CreateDirectories) {
     TempDir dir;
     const std::string nested = dir.path() + "/a/b/c";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/foundation/JsonText.h"
 
@@ -89,10 +90,79 @@ TEST(JsonTextTest, ReadRefusesScalarsAndBadText) {
     }
 }
 
-TEST(JsonTextTest, DeepNestingNeitherCrashesNorHangs) {
+TEST(JsonTextTest, DeepNestingIsRefusedBeforeItIsBuilt) {
     const std::string open(20000, '['), close(20000, ']');
-    EXPECT_TRUE(readJsonContainer(open + close).value);
+    EXPECT_FALSE(readJsonContainer(open + close).value);
     EXPECT_FALSE(readJsonContainer(open).value);
+    EXPECT_TRUE(readJsonContainer(std::string(64, '[') + std::string(64, ']')).value);
+}
+
+TEST(JsonTextTest, ReadSaysWhatIsWrongAndNeverThrows) {
+    const std::string deep64 = std::string(63, '[') + "{}" + std::string(63, ']');
+    struct Case {
+        std::string text;
+        JsonReadFailure failure;
+    };
+    const Case cases[] = {
+        {"1e999", JsonReadFailure::NumberOutOfRange},
+        {"[-1e400]", JsonReadFailure::NumberOutOfRange},
+        {R"({"clientConfig": {"a": [1, 2e308]}})", JsonReadFailure::NumberOutOfRange},
+        {"{\"a\": 1", JsonReadFailure::Malformed},
+        {"\"\xFF\"", JsonReadFailure::Malformed},
+        {std::string(65, '[') + std::string(65, ']'), JsonReadFailure::TooDeep},
+        {"{\"a\":" + std::string(100000, '{'), JsonReadFailure::TooDeep},
+        {deep64, JsonReadFailure::None},
+        {R"(["[[[[{{{{", "\"[{"])", JsonReadFailure::None},  // brackets inside strings do not nest
+        {"12345678901234567890123", JsonReadFailure::None},  // read as a double
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        JsonReadResult result;
+        ASSERT_NO_THROW(result = readJson(c.text));
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.value.has_value(), c.failure == JsonReadFailure::None);
+        EXPECT_EQ(result.error.empty(), c.failure == JsonReadFailure::None) << result.error;
+    }
+    EXPECT_EQ(readJson("{\n  \"a\": ]").byte, 9u) << "where the reader stopped";
+}
+
+TEST(JsonTextTest, NestingOfABuiltValueIsMeasuredWithoutRecursion) {
+    json deep = "leaf";
+    for (int i = 0; i < 200000; ++i) {
+        json level = json::object();
+        level["k"] = std::move(deep);
+        deep = std::move(level);
+    }
+    EXPECT_TRUE(nestsDeeperThan(deep));
+    json shallow = json::array();
+    for (int i = 0; i < 63; ++i) {
+        json level = json::array({1, "x"});
+        level.push_back(std::move(shallow));
+        shallow = std::move(level);
+    }
+    EXPECT_FALSE(nestsDeeperThan(shallow)) << "64 levels";
+    EXPECT_TRUE(nestsDeeperThan(shallow, 63));
+    EXPECT_FALSE(nestsDeeperThan(json("text"), 0));
+}
+
+TEST(JsonTextTest, Utf8IsCheckedAndRepairedByteByByte) {
+    EXPECT_TRUE(isValidUtf8("plain, \xC3\xA9, \xE2\x82\xAC, \xF0\x9F\x98\x80"));
+    const std::pair<std::string, std::string> bad[] = {
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xC3\x28", "\xEF\xBF\xBD("},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // an overlong "/"
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+        {"end\xE2\x82", "end\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [text, repaired] : bad) {
+        EXPECT_FALSE(isValidUtf8(text)) << text;
+        EXPECT_EQ(replaceInvalidUtf8(text), repaired);
+        EXPECT_TRUE(isValidUtf8(replaceInvalidUtf8(text)));
+    }
 }
 
 }  // namespace

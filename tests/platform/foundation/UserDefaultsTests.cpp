@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,28 +116,102 @@ TEST_F(UserDefaultsTest, TypedReadersGiveAbsentForOtherTypes) {
     EXPECT_EQ(defaults->object("null"), json(nullptr));
 }
 
-TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndIsKeptUntilTheNextChange) {
-    const std::string damaged[] = {
-        "not json at all",
-        "{\"a\": 1",
-        "[1, 2, 3]",
-        "\"text\"",
-        "42",
-        "",
-        "{\"a\": \"\xFF\xFE\"}",
-        std::string("{\"a\"\0: 1}", 9),
+TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideWithAConsoleLineAndItsReadableKeysKept) {
+    struct Case {
+        std::string text;
+        json kept;  // what the store holds afterwards
     };
-    for (const auto& text : damaged) {
-        SCOPED_TRACE(text);
-        writeRaw(text);
+    const Case cases[] = {
+        {"not json at all", json::object()},
+        {"{\"a\": 1", json::object()},
+        {"[1, 2, 3]", json::object()},
+        {"\"text\"", json::object()},
+        {"42", json::object()},
+        {std::string("{\"a\"\0: 1}", 9), json::object()},
+        {"{\"a\": [1e999]}", json::object()},
+        {"{\"a\":" + std::string(70, '[') + std::string(70, ']') + "}", json::object()},
+        // One bad byte in one value costs neither that key nor the others.
+        {"{\"vlmrLocale\": \"id\", \"general\": {\"color\": {\"title_bar_color\": \"#25\xFF"
+         "96be\"}}}",
+         {{"vlmrLocale", "id"},
+          {"general",
+           {{"color",
+             {{"title_bar_color",
+               "#25\xEF\xBF\xBD"
+               "96be"}}}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        for (const auto& name : configEntries()) ::unlink((configDir() + "/" + name).c_str());
+        writeRaw(c.text);
+        const auto linesBefore = consoleLines().size();
         UserDefaults defaults(storePath());
+        for (const auto& [key, value] : c.kept.items()) EXPECT_EQ(defaults.object(key), value) << key;
         EXPECT_FALSE(defaults.object("a"));
-        EXPECT_TRUE(defaults.synchronize());
-        EXPECT_EQ(fileText(), text);
+
+        // The damaged file is kept, byte for byte, where the next change cannot overwrite it.
+        auto aside = readFile(storePath() + ".unreadable");
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(std::string(aside->begin(), aside->end()), c.text);
+        const auto lines = consoleLines();
+        ASSERT_EQ(lines.size(), linesBefore + 1);
+        EXPECT_NE(lines.back().find("could not be read"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(".unreadable"), std::string::npos) << lines.back();
 
         defaults.set("b", "new");
-        EXPECT_EQ(json::parse(fileText()), (json{{"b", "new"}}));
+        json expected = c.kept;
+        expected["b"] = "new";
+        EXPECT_EQ(json::parse(fileText()), expected);
+        EXPECT_EQ(UserDefaults(storePath()).object("b"), json("new"));
+        EXPECT_EQ(consoleLines().size(), linesBefore + 1) << "the new file reads cleanly";
     }
+}
+
+TEST_F(UserDefaultsTest, ASecondDamagedFileDoesNotReplaceTheFirstOneSetAside) {
+    writeRaw("first damaged");
+    UserDefaults first(storePath());
+    writeRaw("second damaged");
+    UserDefaults second(storePath());
+    auto entries = configEntries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"standard.json.unreadable", "standard.json.unreadable-1"}));
+}
+
+TEST_F(UserDefaultsTest, APipeInPlaceOfTheFileNeitherHangsNorIsLost) {
+    ASSERT_TRUE(createDirectories(configDir(), 0700));
+    ASSERT_EQ(::mkfifo(storePath().c_str(), 0600), 0);
+    auto defaults = UserDefaults::standard();  // returns: a pipe is not waited on
+    EXPECT_FALSE(defaults->object("a"));
+    EXPECT_TRUE(defaults->set("a", "b"));
+    EXPECT_EQ(UserDefaults(storePath()).string("a"), "b");
+    struct stat info {};
+    ASSERT_EQ(::stat((storePath() + ".unreadable").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(UserDefaultsTest, StoresCompactlyAndRefusesWhatItCouldNotReadBack) {
+    auto defaults = UserDefaults::standard();
+    json nested = "x";
+    for (int i = 0; i < 62; ++i) nested = json::array({nested});
+    EXPECT_TRUE(defaults->set("deepest", nested));  // 63 levels in a 64-level file
+    EXPECT_EQ(fileText().find_first_of("\n "), std::string::npos) << "no indentation, whatever the depth";
+    EXPECT_EQ(UserDefaults(storePath()).object("deepest"), nested);
+
+    const auto before = fileText();
+    json tooDeep = "x";
+    for (int i = 0; i < 20000; ++i) {
+        json level = json::array();
+        level.push_back(std::move(tooDeep));
+        tooDeep = std::move(level);
+    }
+    EXPECT_FALSE(defaults->set("deep", std::move(tooDeep)));
+    EXPECT_NE(consoleLines().back().find("nests deeper than 63 levels"), std::string::npos)
+        << consoleLines().back();
+    EXPECT_FALSE(defaults->set("deepest", std::string(UserDefaults::MAX_FILE_BYTES, 'x')));
+    EXPECT_NE(consoleLines().back().find("larger than"), std::string::npos) << consoleLines().back();
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(defaults->object("deepest"), nested) << "a refused value leaves the old one";
+    EXPECT_FALSE(defaults->object("deep"));
 }
 
 TEST_F(UserDefaultsTest, UnreadableStoreReadsAsEmptyAndReportsFailedWrites) {
