@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -8,18 +10,20 @@
 namespace platform::capture {
 
 // Recycles frame buffers on a source's capture thread: a buffer comes back into use once every
-// consumer has let go of it, so a steady stream of frames allocates nothing. Used from one
-// thread only.
+// consumer has let go of it, so a steady stream of frames allocates nothing. Taken from one
+// thread only; consumers may let go of their buffers on any thread, also after the pool is gone.
 class PixelBufferPool {
 public:
     static constexpr std::size_t CAPACITY = 6;
 
     // A buffer of that size that nobody else holds: a recycled one, or a new one.
     std::shared_ptr<PixelBuffer> take(int width, int height);
-    std::size_t pooledCount() const { return buffers_.size(); }
+    std::size_t pooledCount() const { return slots_.size(); }
+
+    struct Slot;
 
 private:
-    std::vector<std::shared_ptr<PixelBuffer>> buffers_;
+    std::vector<std::shared_ptr<Slot>> slots_;
 };
 
 }  // namespace platform::capture

@@ -10,8 +10,10 @@ RunLoop::RunLoop() : clock_(SystemClock::shared()) {}
 RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: worker threads (recognizers, capture) may still post to it while the
+    // process exits, after static destructors have begun.
+    static RunLoop* const loop = new RunLoop;
+    return *loop;
 }
 
 void RunLoop::async(Task task) {
