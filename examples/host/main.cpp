@@ -176,11 +176,11 @@ int main(int argc, char** argv) {
     if (cardProduct && options->backCamera.empty()) {
         note("no --back-camera given: the card screen has no camera to take a photo with");
     }
-    if (product == "00" && options->frontCamera.empty()) {
+    const bool formProduct = product == "02" && loaded.request->vlmrConfig->serviceLevel == "62020";
+    if ((product == "00" || formProduct) && options->frontCamera.empty()) {
         note("no --front-camera given: the liveness screen has no camera to see a face with");
     }
     if (!options->user && cardProduct) script->setCardRoad(true);
-    const bool formProduct = product == "02" && loaded.request->vlmrConfig->serviceLevel == "62020";
     if (!options->user && formProduct) script->setFormRoad(true);
 
     platform::foundation::Bundle::main().setInfoDictionary(

@@ -34,10 +34,53 @@ double score(const CardRectifier::Quad& q, cv::Size image) {
         std::min(left, right) < 0.6 * std::max(left, right)) {
         return 0;
     }
+    // Seen from a hand's slant, a card's opposite sides stay close to parallel; a corner pulled to
+    // a finger or cut off by one leaves a side askew.
+    const auto askew = [](cv::Point2f a, cv::Point2f b, cv::Point2f c, cv::Point2f d) {
+        const cv::Point2f u = b - a, v = c - d;
+        const double cosine = u.dot(v) / (std::hypot(u.x, u.y) * std::hypot(v.x, v.y) + 1e-9);
+        return cosine < std::cos(15 * CV_PI / 180);
+    };
+    if (askew(q[0], q[1], q[2], q[3]) || askew(q[0], q[3], q[2], q[1])) return 0;
     std::vector<cv::Point2f> poly(q.begin(), q.end());
     const double area = cv::contourArea(poly);
     if (area < 0.08 * imageArea) return 0;
     return area * (1.0 - std::min(0.5, std::abs(aspect - CardRectifier::CARD_ASPECT) / 2));
+}
+
+// The share of a quadrilateral's outline along which the picture changes from one side to the
+// other: all along a card's own outline (card inside, desk or hand outside), but not where a side
+// runs across the card or across the desk.
+double outlineContrast(const CardRectifier::Quad& q, const cv::Mat& smooth) {
+    cv::Point2f centre(0, 0);
+    for (const auto& p : q) centre += p * 0.25f;
+    int on = 0, all = 0;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2f a = q[side], b = q[(side + 1) % 4];
+        const float length = static_cast<float>(std::hypot(b.x - a.x, b.y - a.y));
+        if (length < 1) continue;
+        cv::Point2f normal((b.y - a.y) / length, -(b.x - a.x) / length);
+        if (normal.dot((a + b) * 0.5f - centre) < 0) normal = -normal;
+        constexpr int STEPS = 40;
+        constexpr float OFFSET = 4;
+        for (int i = 0; i < STEPS; ++i) {
+            const cv::Point2f p = a + (b - a) * ((i + 0.5f) / STEPS);
+            const cv::Point out(cvRound(p.x + OFFSET * normal.x), cvRound(p.y + OFFSET * normal.y));
+            const cv::Point in(cvRound(p.x - OFFSET * normal.x), cvRound(p.y - OFFSET * normal.y));
+            const cv::Rect frame(0, 0, smooth.cols, smooth.rows);
+            if (!frame.contains(out) || !frame.contains(in)) continue;
+            ++all;
+            int difference = 0;
+            if (smooth.channels() == 3) {
+                const auto u = smooth.at<cv::Vec3b>(out), v = smooth.at<cv::Vec3b>(in);
+                for (int c = 0; c < 3; ++c) difference += std::abs(u[c] - v[c]);
+            } else {
+                difference = 3 * std::abs(smooth.at<uchar>(out) - smooth.at<uchar>(in));
+            }
+            on += difference > 30;
+        }
+    }
+    return all > 0 ? double(on) / all : 0;
 }
 
 }  // namespace
@@ -109,14 +152,38 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
         outlines.insert(outlines.end(), chains.begin(), chains.end());
     }
 
+    cv::Mat smooth;
+    cv::GaussianBlur(small, smooth, {5, 5}, 0);
     const double imageArea = double(small.cols) * small.rows;
     std::optional<Quad> best;
     double bestScore = 0;
-    for (const auto& contour : outlines) {
-        if (cv::contourArea(contour) < 0.05 * imageArea &&
-            cv::arcLength(contour, true) < 0.5 * (small.cols + small.rows)) {
-            continue;
+    std::erase_if(outlines, [&](const std::vector<cv::Point>& contour) {
+        return cv::contourArea(contour) < 0.05 * imageArea &&
+               cv::arcLength(contour, true) < 0.5 * (small.cols + small.rows);
+    });
+    // The same outlines with what is narrower than a finger cut off: a finger or a thumb over the
+    // card's edge, joined to its outline, would otherwise pull a corner of the card out to it. At a
+    // quarter of the size, which is precise enough to find the card's corners and costs little.
+    const cv::Size quarter(small.cols / 4, small.rows / 4);
+    const int finger = static_cast<int>(0.09 / 4 * std::min(small.cols, small.rows)) | 1;
+    const auto fingerShape = cv::getStructuringElement(cv::MORPH_ELLIPSE, {finger, finger});
+    const std::size_t untrimmed = outlines.size();
+    for (std::size_t i = 0; i < untrimmed; ++i) {
+        if (cv::contourArea(outlines[i]) < 0.08 * imageArea) continue;
+        std::vector<cv::Point> reduced;
+        for (const auto& p : outlines[i]) reduced.emplace_back(p.x / 4, p.y / 4);
+        cv::Mat filled = cv::Mat::zeros(quarter, CV_8U);
+        cv::fillPoly(filled, std::vector<std::vector<cv::Point>>{reduced}, cv::Scalar(255));
+        cv::morphologyEx(filled, filled, cv::MORPH_OPEN, fingerShape);
+        std::vector<std::vector<cv::Point>> trimmed;
+        cv::findContours(filled, trimmed, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        for (auto& t : trimmed) {
+            for (auto& p : t) p = p * 4 + cv::Point(2, 2);
+            if (cv::contourArea(t) >= 0.08 * imageArea) outlines.push_back(std::move(t));
         }
+    }
+    for (std::size_t index = 0; index < outlines.size(); ++index) {
+        const auto& contour = outlines[index];
         std::vector<cv::Point> hull, poly;
         cv::convexHull(contour, hull);
         const double perimeter = cv::arcLength(hull, true);
@@ -134,7 +201,17 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
             box.points(corners.data());
         }
         const Quad q = ordered(corners);
-        const double s = score(q, small.size());
+        double s = score(q, small.size());
+        if (s > 0) {
+            // A finger or a thumb over the card's edge joins its outline to the card's and makes a
+            // larger shape of card-like proportions, whose sides run across the desk and the card
+            // where the picture is the same on both sides of it.
+            const double along = outlineContrast(q, smooth);
+            s *= along * along;
+        }
+        // A trimmed outline's corners are rounded off and coarse: it is taken only where the
+        // untrimmed ones run out to a finger.
+        if (index >= untrimmed) s *= 0.8;
         if (s > bestScore) {
             bestScore = s;
             best = q;
@@ -145,14 +222,18 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
     return best;
 }
 
+cv::Mat CardRectifier::toCard(const Quad& corners, int width) {
+    const float height = static_cast<float>(std::lround(width / CARD_ASPECT));
+    const std::array<cv::Point2f, 4> target = {cv::Point2f(0, 0), cv::Point2f(float(width), 0),
+                                               cv::Point2f(float(width), height), cv::Point2f(0, height)};
+    return cv::getPerspectiveTransform(corners.data(), target.data());
+}
+
 cv::Mat CardRectifier::rectify(const cv::Mat& picture, const Quad& corners, int width) {
     const int height = static_cast<int>(std::lround(width / CARD_ASPECT));
-    const std::array<cv::Point2f, 4> target = {cv::Point2f(0, 0), cv::Point2f(float(width), 0),
-                                               cv::Point2f(float(width), float(height)),
-                                               cv::Point2f(0, float(height))};
-    const cv::Mat homography = cv::getPerspectiveTransform(corners.data(), target.data());
     cv::Mat card;
-    cv::warpPerspective(picture, card, homography, {width, height}, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    cv::warpPerspective(picture, card, toCard(corners, width), {width, height}, cv::INTER_CUBIC,
+                        cv::BORDER_REPLICATE);
     return card;
 }
 

@@ -17,6 +17,8 @@ public:
     static std::optional<Quad> findCard(const cv::Mat& picture);
     // The quadrilateral warped to an upright card `width` pixels wide.
     static cv::Mat rectify(const cv::Mat& picture, const Quad& corners, int width);
+    // The perspective transform that `rectify` applies: picture to card.
+    static cv::Mat toCard(const Quad& corners, int width);
     // Puts four corners in the order top left, top right, bottom right, bottom left, the long sides
     // horizontal.
     static Quad ordered(const std::array<cv::Point2f, 4>& corners);

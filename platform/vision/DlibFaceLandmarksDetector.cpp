@@ -5,25 +5,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "platform/vision/CardLayout.h"
+#include "platform/vision/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
 
 namespace platform::vision {
 
 namespace {
 
-// Width of the colour copy in which skin-coloured patches are looked for.
-constexpr int PATCH_SEARCH_WIDTH = 240;
-// A patch is searched enlarged (or reduced) so that its longer side measures this many pixels: a
-// face as wide as the patch is then well above the detector's 80 pixels, and a face half as wide
-// as a face-and-neck patch still reaches them.
-constexpr double PATCH_SIDE = 150;
-// Side of the searched square around a patch, in patch sides.
-constexpr double SQUARE_SIDE = 2.2;
-// At most this many patches are looked at, the largest first.
-constexpr std::size_t MAX_PATCHES = 6;
+// Width of the rectified card whose portrait area is searched: its portrait is then about 210
+// pixels wide and the face in it well above the detector's 80 pixels, whatever the card's size in
+// the picture.
+constexpr int CARD_WIDTH = 900;
+// The card's outline is looked for on a copy of at most this many pixels a side.
+constexpr int OUTLINE_SIDE = 640;
 
 struct Found {
     cv::Rect2d box;  // in pixels of the upright picture
@@ -46,69 +45,29 @@ dlib::array2d<unsigned char> toDlib(const cv::Mat& gray) {
     return pixels;
 }
 
-// A part of the upright picture to search closer up, in its pixels, and the factor that brings the
-// patch in it to PATCH_SIDE.
-struct Square {
-    cv::Rect area;
-    double factor;
+// The portrait area of a card lying in the picture, straightened, and the transform from its pixels back to the picture's; none when no card is seen.
+struct PortraitArea {
+    cv::Mat gray;
+    cv::Mat toPicture;  // 3 x 3
 };
 
-// Squares around skin-coloured patches of a face's size, the largest patches first.
-std::vector<Square> skinSquares(const VisionImage& image, cv::Size upright, double smallestFace,
-                                double largestFace) {
-    const double factor = std::min(1.0, double(PATCH_SEARCH_WIDTH) / upright.width);
-    const cv::Mat small = ImageMat::uprightBgr(image, factor);
-    if (small.empty()) return {};
-    // Skin of most complexions in fairly white light falls in this chroma box, the usual one for
-    // finding faces; the red and blue backdrops of identity photos and a card's light blue ground
-    // do not. A face in a grey picture or under coloured light is left to the whole-picture search.
-    cv::Mat ycc, skin;
-    cv::cvtColor(small, ycc, cv::COLOR_BGR2YCrCb);
-    cv::inRange(ycc, cv::Scalar(0, 136, 77), cv::Scalar(255, 173, 127), skin);
-    cv::morphologyEx(skin, skin, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
-
-    cv::Mat labels, stats, centres;
-    const int count = cv::connectedComponentsWithStats(skin, labels, stats, centres, 8, CV_32S);
-    struct Patch {
-        cv::Rect box;
-        int area;
-    };
-    std::vector<Patch> patches;
-    const double minSide = smallestFace * small.cols, maxSide = largestFace * small.cols;
-    for (int i = 1; i < count; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
-        const int side = std::max(box.width, box.height);
-        // A face is a compact patch, neither a streak nor a scatter of specks; a wooden desk or a
-        // bare arm is larger than the faces that the whole-picture search misses.
-        if (side < minSide || side > maxSide) continue;
-        if (area < 0.35 * box.area() || box.width > 2.5 * box.height || box.height > 2.5 * box.width)
-            continue;
-        patches.push_back({box, area});
-    }
-    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.area > b.area; });
-
-    std::vector<Square> squares;
-    const cv::Rect whole(0, 0, upright.width, upright.height);
-    for (const auto& p : patches) {
-        if (squares.size() == MAX_PATCHES) break;
-        const double side = std::max(p.box.width, p.box.height) / factor;
-        const cv::Point2d centre((p.box.x + p.box.width / 2.0) / factor,
-                                 (p.box.y + p.box.height / 2.0) / factor);
-        // A speck beside a patch already looked at (a hand, the neck) is seen with it.
-        const bool seen = std::any_of(squares.begin(), squares.end(), [&](const Square& s) {
-            return s.area.contains(cv::Point(centre)) && side * s.factor < PATCH_SIDE;
-        });
-        if (seen) continue;
-        const double half = SQUARE_SIDE * side / 2;
-        const cv::Rect area = cv::Rect(cv::Point(int(centre.x - half), int(centre.y - half)),
-                                       cv::Point(int(centre.x + half), int(centre.y + half))) &
-                              whole;
-        if (area.width < 8 || area.height < 8) continue;
-        squares.push_back({area, PATCH_SIDE / side});
-    }
-    return squares;
+std::optional<PortraitArea> portraitArea(const VisionImage& image, const cv::Mat& gray) {
+    const double factor = std::min(1.0, double(OUTLINE_SIDE) / std::max(gray.cols, gray.rows));
+    auto quad = CardRectifier::findCard(ImageMat::uprightBgr(image, factor));
+    if (!quad) return std::nullopt;
+    for (auto& p : *quad) p *= static_cast<float>(1 / factor);
+    const cv::Mat toCard = CardRectifier::toCard(*quad, CARD_WIDTH);
+    const int cardHeight = static_cast<int>(std::lround(CARD_WIDTH / CardRectifier::CARD_ASPECT));
+    const cv::Rect2d share = CardLayout::portraitArea();
+    const cv::Rect area(static_cast<int>(share.x * CARD_WIDTH), static_cast<int>(share.y * cardHeight),
+                        static_cast<int>(share.width * CARD_WIDTH), static_cast<int>(share.height * cardHeight));
+    // Only the area itself is warped: the transform shifted so that its corner is the origin.
+    const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
+    const cv::Mat toArea = shift * toCard;
+    PortraitArea out;
+    cv::warpPerspective(gray, out.gray, toArea, area.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    out.toPicture = toArea.inv();
+    return out;
 }
 
 // Intersection over union.
@@ -153,32 +112,33 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
     try {
         const cv::Mat gray = ImageMat::uprightGray(image);
         const double scale = std::min(1.0, double(std::max(1, options_.workingWidth)) / gray.cols);
-        const cv::Mat work = resized(gray, scale);
-        auto whole = toDlib(work);
+        auto whole = toDlib(resized(gray, scale));
         double enlargement = 1;
         for (int i = 0; i < options_.upsampling; ++i) {
             dlib::pyramid_up(whole);
             enlargement *= 2;
         }
-
-        std::vector<Square> squares;
-        if (options_.lookCloser) {
-            // The whole-picture search finds faces from about 80 of its pixels up; patches up to
-            // half again that size are still looked at, since a face seldom fills its patch.
-            const double coarsest = 80.0 / (work.cols * enlargement);
-            squares = skinSquares(image, gray.size(), options_.smallestFace, std::min(0.4, 1.5 * coarsest));
-        }
-        std::vector<cv::Mat> crops;
-        for (const auto& s : squares) crops.push_back(resized(gray(s.area), s.factor));
+        std::optional<PortraitArea> portrait;
+        if (options_.lookCloser) portrait = portraitArea(image, gray);
 
         std::vector<Found> found;
         {
             std::lock_guard lock(mutex_);
             if (!model_) model_ = std::make_unique<Model>();
             model_->search(whole, 1 / (scale * enlargement), {0, 0}, found);
-            for (std::size_t i = 0; i < squares.size(); ++i) {
-                auto pixels = toDlib(crops[i]);
-                model_->search(pixels, 1 / squares[i].factor, cv::Point2d(squares[i].area.tl()), found);
+            if (portrait) {
+                std::vector<Found> onCard;
+                auto pixels = toDlib(portrait->gray);
+                model_->search(pixels, 1, {0, 0}, onCard);
+                for (auto& f : onCard) {
+                    // Back into the picture: the box around the face's corners seen there.
+                    std::vector<cv::Point2f> corners = {
+                        cv::Point2f(float(f.box.x), float(f.box.y)), cv::Point2f(float(f.box.br().x), float(f.box.y)),
+                        cv::Point2f(float(f.box.br().x), float(f.box.br().y)), cv::Point2f(float(f.box.x), float(f.box.br().y))};
+                    cv::perspectiveTransform(corners, corners, portrait->toPicture);
+                    f.box = cv::boundingRect(corners);
+                    found.push_back(f);
+                }
             }
         }
         std::erase_if(found, [&](const Found& f) { return f.score < options_.minimumScore; });

@@ -14,11 +14,11 @@ namespace platform::vision {
 // a picture is searched in two ways:
 // - whole, on a copy `workingWidth` pixels wide: faces of about 80 / workingWidth of the width and
 //   more (a quarter of it at 320 pixels), whatever their colour;
-// - closer up, where a skin-coloured patch of a face's size lies (the printed portrait of a card in
-//   a camera frame is a tenth of the frame's width or less): a square around the patch, enlarged so
-//   that a face as wide as the patch is searched at about 150 pixels. Patches from
-//   `smallestFace` of the picture's width up are looked at.
-// Searching the whole frame enlarged instead finds the same portraits at six times the cost.
+// - where an identity card lies in the picture, its portrait area (right of its fields),
+//   straightened and enlarged so that the printed portrait, a tenth of a camera frame's width or
+//   less, is searched at about twice the detector's smallest face. Neither the skin's colour nor
+//   the portrait's ground matters; the card's outline is what is looked for.
+// Searching the whole frame enlarged instead finds the same portraits at many times the cost.
 // Detections scoring below `minimumScore` are dropped (a badge or an emblem may come close); a face
 // found both ways is reported once, with its better score.
 class DlibFaceLandmarksDetector : public FaceLandmarksDetector {
@@ -28,9 +28,9 @@ public:
         // Enlargements of the whole-picture copy by dlib's pyramid, each doubling its sides.
         int upsampling = 0;
         double minimumScore = 0.5;
-        // Look closer at skin-coloured patches; off: only the whole picture is searched.
+        // Look closer at the portrait area of a card lying in the picture; off: only the whole
+        // picture is searched.
         bool lookCloser = true;
-        double smallestFace = 0.04;
     };
 
     DlibFaceLandmarksDetector();

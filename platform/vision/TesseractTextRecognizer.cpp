@@ -1,5 +1,6 @@
 #include "platform/vision/TesseractTextRecognizer.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/vision/CardLayout.h"
 #include "platform/vision/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
 
@@ -77,13 +79,13 @@ public:
             std::string line;
             for (std::size_t i = 0; i < words.size(); ++i) {
                 if (i > 0 && words[i].left - words[i - 1].right > wideGap * lineHeight) {
-                    text.blocks.back().lines.push_back({line});
+                    addLine(text.blocks.back(), line);
                     line.clear();
                 }
                 if (!line.empty()) line += ' ';
                 line += words[i].text;
             }
-            text.blocks.back().lines.push_back({line});
+            addLine(text.blocks.back(), line);
             words.clear();
         };
         if (it) {
@@ -109,6 +111,23 @@ public:
         return text;
     }
 
+    // Reads one line of text standing alone on a grey picture; empty when nothing is read.
+    std::string readLine(const cv::Mat& gray) {
+        api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        api_->SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
+        api_->SetSourceResolution(300);
+        std::unique_ptr<char[]> utf8(api_->GetUTF8Text());
+        api_->Clear();
+        std::string line = utf8 ? utf8.get() : "";
+        while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+        return line;
+    }
+
+    // A line as a phone's recognizer reports it: a form's label apart from its ": value".
+    static void addLine(TextBlock& block, const std::string& line) {
+        for (auto& piece : CardLayout::splitAtLabelColon(line)) block.lines.push_back({std::move(piece)});
+    }
+
 private:
     std::string languages_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
@@ -129,23 +148,6 @@ cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
     cv::Mat blurred, out;
     cv::GaussianBlur(gray, blurred, {0, 0}, sigma);
     cv::addWeighted(gray, 1 + amount, blurred, -amount, 0, out);
-    return out;
-}
-
-// Stretches grey levels so that the darkest and lightest percent span the whole range.
-cv::Mat stretched(const cv::Mat& gray) {
-    int histogram[256] = {};
-    for (int y = 0; y < gray.rows; ++y) {
-        const uchar* row = gray.ptr<uchar>(y);
-        for (int x = 0; x < gray.cols; ++x) ++histogram[row[x]];
-    }
-    const double total = double(gray.total());
-    int lo = 0, hi = 255;
-    for (double seen = 0; lo < 255 && (seen += histogram[lo]) < 0.01 * total;) ++lo;
-    for (double seen = 0; hi > 0 && (seen += histogram[hi]) < 0.01 * total;) --hi;
-    cv::Mat out;
-    if (hi - lo < 16) return gray;
-    gray.convertTo(out, CV_8U, 255.0 / (hi - lo), -lo * 255.0 / (hi - lo));
     return out;
 }
 
@@ -180,6 +182,52 @@ std::shared_ptr<TesseractTextRecognizer::Worker> sharedWorker(const std::string&
     return worker;
 }
 
+bool missingExpected(const Text& text, const TesseractTextRecognizer::Options& options) {
+    return std::any_of(options.expectedLines.begin(), options.expectedLines.end(),
+                       [&](const std::string& line) { return !hasLine(text, line); });
+}
+
+// Adds the lines of `extra` that `text` does not already hold.
+void addNewLines(Text& text, Text extra) {
+    for (auto& block : extra.blocks) {
+        std::erase_if(block.lines, [&](const TextLine& line) { return hasLine(text, line.text); });
+        if (!block.lines.empty()) text.blocks.push_back(std::move(block));
+    }
+}
+
+constexpr double PHRASE_HEIGHT = 30;
+
+// The label column of a rectified card's ink picture, one line read at a time: the rules need the
+// labels, and reading a dozen short phrases costs a fraction of reading the whole card as a page.
+// Blur and compression soften thin letters (an l read as t or i); when an expected label is still
+// missing, a sharpened copy of each phrase is read again.
+Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options) {
+    Text text;
+    const auto phrases = CardLayout::labelPhrases(ink);
+    if (phrases.empty()) return text;
+    const cv::Rect whole(0, 0, ink.cols, ink.rows);
+    std::vector<cv::Mat> crops;
+    for (const auto& p : phrases) {
+        const int pad = std::max(4, p.height / 3);
+        cv::Mat crop = ink(cv::Rect(p.x - pad, p.y - pad, p.width + 2 * pad, p.height + 2 * pad) & whole);
+        // Tesseract's line recogniser works best on letters about 30 pixels high.
+        const double factor = PHRASE_HEIGHT / p.height;
+        cv::resize(crop, crop, {}, factor, factor, factor > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
+        crops.push_back(crop);
+    }
+    TextBlock column;
+    for (const auto& crop : crops) Engine::addLine(column, engine.readLine(crop));
+    text.blocks.push_back(std::move(column));
+    if (missingExpected(text, options)) {
+        TextBlock again;
+        for (const auto& crop : crops) Engine::addLine(again, engine.readLine(sharpened(crop, 1.5, 1.0)));
+        Text extra;
+        extra.blocks.push_back(std::move(again));
+        addNewLines(text, std::move(extra));
+    }
+    return text;
+}
+
 TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& worker,
                                            const TesseractTextRecognizer::Options& options,
                                            const VisionImage& image) {
@@ -193,32 +241,34 @@ TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& work
             "Text recognition is unavailable: the languages " + options.languages + " cannot be loaded.";
         return outcome;
     }
+    // Tesseract would spread each line over a team of OpenMP threads that spin while they wait: a
+    // dozen short lines gain nothing from it, and several recognitions at once (several processes
+    // of a host) fight over the cores. Parallel regions started from this thread run it alone.
+    omp_set_max_active_levels(0);
     try {
-        cv::Mat picture = ImageMat::uprightBgr(image);
-        cv::Mat gray;
+        const cv::Mat picture = ImageMat::uprightBgr(image);
         std::optional<CardRectifier::Quad> quad;
         if (options.rectifyCard) quad = CardRectifier::findCard(picture);
+        Text text;
         if (quad) {
-            cv::cvtColor(CardRectifier::rectify(picture, *quad, options.cardWidth), gray, cv::COLOR_BGR2GRAY);
-            gray = stretched(gray);
             outcome.cardFound = true;
-        } else {
-            cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
-        }
-        Text text = worker.engine.read(gray, tesseract::PSM_AUTO, options.wideGap);
-        const bool missing = std::any_of(options.expectedLines.begin(), options.expectedLines.end(),
-                                         [&](const std::string& line) { return !hasLine(text, line); });
-        if (missing) {
-            outcome.secondPass = true;
-            // Blur and compression soften thin letters (an l read as t or i); a sharpened copy
-            // brings them back. Sharpening every photo instead costs more than these few second
-            // readings and blurs the colons after the labels into other signs.
-            Text extra = worker.engine.read(sharpened(gray, 2.0, 1.0), tesseract::PSM_AUTO, options.wideGap);
-            // Only what the first reading did not already report.
-            for (auto& block : extra.blocks) {
-                std::erase_if(block.lines, [&](const TextLine& line) { return hasLine(text, line.text); });
-                if (!block.lines.empty()) text.blocks.push_back(std::move(block));
+            const cv::Mat ink =
+                CardLayout::inkContrast(CardRectifier::rectify(picture, *quad, options.cardWidth));
+            text = readLabelColumn(worker.engine, ink, options);
+            if (missingExpected(text, options)) {
+                // The column was not where the card's rows put it (an outline found too wide, a
+                // row run into its value): the whole card, as a page.
+                outcome.secondPass = true;
+                addNewLines(text, worker.engine.read(ink, tesseract::PSM_AUTO, options.wideGap));
             }
+        } else if (options.rectifyCard) {
+            // No card outline (a card filling the frame, or none at all): the whole picture as a
+            // page, its dark ink apart from coloured print.
+            text = worker.engine.read(CardLayout::inkContrast(picture), tesseract::PSM_AUTO, options.wideGap);
+        } else {
+            cv::Mat gray;
+            cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
+            text = worker.engine.read(gray, tesseract::PSM_AUTO, options.wideGap);
         }
         outcome.text = std::move(text);
     } catch (const std::exception& e) {

@@ -13,21 +13,20 @@ namespace platform::vision {
 // initialised once and reused by every recognizer with the same settings for the life of the
 // process; the report comes back on the main queue.
 //
-// Tesseract alone reads a photo of a card on a desk poorly, so a recognition goes through a small
-// pipeline: the card's quadrilateral is found and rectified, turned grey with its contrast
-// stretched and scaled so that its field text is about 26 pixels high; when that first reading
-// lacks one of the expected lines, a second reading of a sharpened copy adds the lines the first
-// did not report. Lines are split where two words stand further apart than about one line height,
-// as on-device recognizers report a form's label column apart from its value column.
+// Tesseract alone reads a photo of a card poorly: the light-blue security print and tint drown the
+// small label text, and a page reading runs labels and their ": value" together. So a recognition
+// goes through a small pipeline: the card's quadrilateral is found and rectified, `cardWidth`
+// pixels wide; its dark ink is set apart from the coloured print (CardLayout::inkContrast); the
+// label column's phrases are found from the ink's layout and each is read as a single line. Only
+// when an expected line is still missing are the phrases read again sharpened, and then the whole
+// card as a page. A picture without a card outline is read as a page. Every line is split where a
+// form's label meets its colon, as on-device recognizers report a label apart from its value.
 //
-// Nearly all of the time goes to Tesseract's line recogniser, whose cost follows the amount of text,
-// not the picture's resolution. With two languages ("eng+ind") Tesseract reads again with the
-// second language every phrase in which one word falls short of its certainty threshold, and on a
-// card that is nearly every value, whose leading colon is always read with little certainty. That
-// costs about a third of the recognition (a judgement of a card photo then takes about 0.9 times a
-// plain two-language Tesseract run of the whole photo instead of 0.6) and reads the colons and
-// spacing of the values more faithfully, but no label that one language misses. The labels are
-// what the card's rules read, so one language is the default; pass "eng+ind" for faithful values.
+// Nearly all of the time goes to Tesseract's line recogniser, whose cost follows the amount of text
+// read: a dozen short label phrases cost a fraction of the thirty lines of a whole card.
+// With two languages ("eng+ind") Tesseract reads again with the second language every phrase in
+// which one word falls short of its certainty threshold; one language reads every label the card's
+// rules need, so it is the default.
 //
 // Tesseract itself may spread one recognition over several OpenMP threads; a host that wants it on
 // one core sets OMP_THREAD_LIMIT=1 in the process's environment before start-up (the OpenMP runtime
@@ -39,11 +38,10 @@ public:
         std::string languages = "ind";
         // Look for a card and read it rectified; otherwise read the whole picture as it stands.
         bool rectifyCard = true;
-        // Width of the rectified card, in pixels: its field text comes out about 26 pixels high.
-        // Wider costs more in layout analysis for no label read better; narrower reads the small
-        // signs (colons, thin letters of blurred photos) less well.
+        // Width of the rectified card, in pixels: its field text comes out about 26 pixels high,
+        // enough to find the label column's phrases apart.
         int cardWidth = 1080;
-        // Lines whose absence from the first reading calls for a second one; none: never.
+        // Lines whose absence from the label column calls for the further readings; none: never.
         std::vector<std::string> expectedLines = {"NIK", "Berlaku Hingga"};
         // A gap between two words wider than this many line heights ends a line.
         double wideGap = 1.0;

@@ -182,32 +182,14 @@ TEST_F(VLMRTest, IdentityThatCannotBeWrittenIsRefusedAsMissing) {
 TEST_F(VLMRTest, BadRequestsAreRefusedThroughTheInterruptCallbackAndNeverRunAnOldOne) {
     struct BadCase {
         const char* name;
-        std::function<std::shared_ptr<VLMRRequest>()> make;
+        std::function<void(VLMRRequest&)> spoil;  // empty: no request at all
         std::string message;
     };
     const std::vector<BadCase> cases = {
-        {"no request", [] { return nullptr; }, "VLMRRequest is missing"},
-        {"no vlmrConfig",
-         [&] {
-             auto r = request("02", "62021");
-             r->vlmrConfig = nullptr;
-             return r;
-         },
-         "VLMRConfig is missing"},
-        {"no vlmrID",
-         [&] {
-             auto r = request("02", "62021");
-             r->vlmrID = nullptr;
-             return r;
-         },
-         "VLMRID is missing"},
-        {"no clientConfig",
-         [&] {
-             auto r = request("02", "62021");
-             r->clientConfig = nullptr;
-             return r;
-         },
-         "ClientConfig is missing"},
+        {"no request", nullptr, "VLMRRequest is missing"},
+        {"no vlmrConfig", [](VLMRRequest& r) { r.vlmrConfig = nullptr; }, "VLMRConfig is missing"},
+        {"no vlmrID", [](VLMRRequest& r) { r.vlmrID = nullptr; }, "VLMRID is missing"},
+        {"no clientConfig", [](VLMRRequest& r) { r.clientConfig = nullptr; }, "ClientConfig is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +198,12 @@ TEST_F(VLMRTest, BadRequestsAreRefusedThroughTheInterruptCallbackAndNeverRunAnOl
         start(request("02", "62021"));
         runUntilIdle();
         ASSERT_EQ(fired.size(), 1u);
-        EXPECT_NO_THROW(start(c.make()));
+        std::shared_ptr<VLMRRequest> bad;
+        if (c.spoil) {
+            bad = request("02", "62021");
+            c.spoil(*bad);
+        }
+        EXPECT_NO_THROW(start(bad));
         EXPECT_EQ(fired.size(), 1u) << "nothing fires before start returns";
         runUntilIdle();
         ASSERT_EQ(fired.size(), 2u);
@@ -275,18 +262,19 @@ TEST_F(VLMRTest, HostUiDictionaryOverTheCapIsRefusedWithAConsoleLineAndTheStoreK
     }
     json tooDeep = {{"vlmrLocale", "en"}, {"uiConfigPath", {{"general", json::object()}}}};
     tooDeep["uiConfigPath"]["general"]["color"] = std::move(deep);
-    const json tooLarge = {
-        {"vlmrLocale", "en"},
-        {"uiConfigPath", {{"lang", {{"en", {{"liveness_title", std::string(1100000, 'x')}}}}}}}};
-    const std::pair<const json*, const char*> cases[] = {{&tooDeep, "nests deeper than 64 levels"},
-                                                         {&tooLarge, "larger than 1 MB"}};
-    for (const auto& [host, reason] : cases) {
+    json tooLarge = {{"vlmrLocale", "en"},
+                     {"uiConfigPath", {{"lang", {{"en", {{"liveness_title", std::string(1100000, 'x')}}}}}}}};
+    // Moved, never copied: a copy of the deep one would recurse once a level.
+    std::vector<std::pair<json, const char*>> cases;
+    cases.emplace_back(std::move(tooDeep), "nests deeper than 64 levels");
+    cases.emplace_back(std::move(tooLarge), "larger than 1 MB");
+    for (auto& [host, reason] : cases) {
         SCOPED_TRACE(reason);
         ConfigManager seed;
         seed.saveClientGeneral({{"color", {{"title_bar_color", "#010203"}}}});
         seed.saveLang("id");
         auto r = request("00", "bad");
-        r->clientConfig->clientConfig = *host;
+        r->clientConfig->clientConfig = std::move(host);
         fired.clear();
         start(r);
         EXPECT_EQ(seed.getClientGeneral()["color"]["title_bar_color"], "#010203");

@@ -51,12 +51,12 @@ void post(const std::string& name, nlohmann::json userInfo = nullptr) {
 
 // A passed check, as the liveness screen reports it to the form: the file name, then the result.
 void postPass(const nlohmann::json& result = livenessResult()) {
-    post(IdValidationViewController::NOTIFICATION_IMAGE_VALIDATION, {{"fileName", SELFIE_FILE}});
-    post(IdValidationViewController::NOTIFICATION_VALIDATION_CHECK_START, result);
+    post(LivenessViewController::NOTIFICATION_IMAGE_VALIDATION, {{"fileName", SELFIE_FILE}});
+    post(LivenessViewController::NOTIFICATION_VALIDATION_CHECK_START, result);
 }
 
 void postCancel() {
-    post(IdValidationViewController::NOTIFICATION_CANCEL, {{"message", "Liveness Process Canceled"}});
+    post(LivenessViewController::NOTIFICATION_CANCEL, {{"message", "Liveness Process Canceled"}});
 }
 
 // A validation form opened through the entry object, product "02" at "62020", on a window.
@@ -359,9 +359,9 @@ TEST_F(ValidationFormTest, ReportsWithoutUserInfoOrWithValuesThatAreNotTextChang
     ASSERT_NE(open(), nullptr);
     watchAlerts();
     postPass();
-    const std::string fileName = IdValidationViewController::NOTIFICATION_IMAGE_VALIDATION;
-    const std::string checkStart = IdValidationViewController::NOTIFICATION_VALIDATION_CHECK_START;
-    const std::string cancel = IdValidationViewController::NOTIFICATION_CANCEL;
+    const std::string fileName = LivenessViewController::NOTIFICATION_IMAGE_VALIDATION;
+    const std::string checkStart = LivenessViewController::NOTIFICATION_VALIDATION_CHECK_START;
+    const std::string cancel = LivenessViewController::NOTIFICATION_CANCEL;
     const std::vector<std::pair<std::string, nlohmann::json>> reports = {
         {fileName, nullptr},
         {fileName, nlohmann::json::array({"fileName"})},

@@ -256,11 +256,12 @@ void IdValidationViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     // Renewed rather than added to: a second set would deliver every report twice.
     removeObservers(livenessObservers_);
+    livenessObservers_.push_back(observe(LivenessViewController::NOTIFICATION_VALIDATION_CHECK_START,
+                                         &IdValidationViewController::showValidationCheckStart));
+    livenessObservers_.push_back(observe(LivenessViewController::NOTIFICATION_IMAGE_VALIDATION,
+                                         &IdValidationViewController::showFileName));
     livenessObservers_.push_back(
-        observe(NOTIFICATION_VALIDATION_CHECK_START, &IdValidationViewController::showValidationCheckStart));
-    livenessObservers_.push_back(
-        observe(NOTIFICATION_IMAGE_VALIDATION, &IdValidationViewController::showFileName));
-    livenessObservers_.push_back(observe(NOTIFICATION_CANCEL, &IdValidationViewController::showCancel));
+        observe(LivenessViewController::NOTIFICATION_CANCEL, &IdValidationViewController::showCancel));
 }
 
 void IdValidationViewController::showFileName(const Notification& notification) {

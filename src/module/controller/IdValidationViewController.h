@@ -117,10 +117,7 @@ public:
     static inline const std::string CANCEL_MESSAGE = "ID Validation Process Canceled";
     static inline const std::string WARNING_TITLE = "Warning";
     static inline const std::string ACCENT_COLOR = "#2596be";
-    // The liveness screen's reports to the form.
-    static inline const std::string NOTIFICATION_VALIDATION_CHECK_START = "notificationValidationCheckStart";
-    static inline const std::string NOTIFICATION_IMAGE_VALIDATION = "notificationImageValidation";
-    static inline const std::string NOTIFICATION_CANCEL = "notificationCancel";
+    // Keys of the liveness screen's reports (their names are the liveness screen's).
     static inline const std::string FILE_NAME_KEY = "fileName";
     static inline const std::string MESSAGE_KEY = "message";
 

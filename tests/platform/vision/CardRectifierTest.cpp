@@ -14,7 +14,12 @@ using platform::vision::VisionImage;
 using velmora::cardgen::Variant;
 
 TEST(CardRectifier, FindsTheCardsCornersInGeneratedPhotos) {
-    for (Variant v : {Variant::Clean, Variant::Tilted, Variant::Slanted, Variant::Small, Variant::Dark}) {
+    for (Variant v : {Variant::Clean, Variant::Tilted, Variant::Slanted, Variant::Small, Variant::Dark,
+                      Variant::HandHeld, Variant::Printed}) {
+        // Fingers over the border and print running to the card's edge blur its outline: within
+        // about 3 % of the frame's width there, which is what the label column and the portrait
+        // area allow for.
+        const double tolerance = v == Variant::HandHeld || v == Variant::Printed ? 40.0 : 24.0;
         const auto& photo = velmora::testing::cardPhoto(v, 2);
         SCOPED_TRACE(photo.name);
         const auto quad =
@@ -24,7 +29,7 @@ TEST(CardRectifier, FindsTheCardsCornersInGeneratedPhotos) {
             // Within 2 % of the frame's width; the rounded corners are cut off a little.
             EXPECT_LT(
                 std::hypot((*quad)[i].x - photo.cardCorners[i].x, (*quad)[i].y - photo.cardCorners[i].y),
-                24.0)
+                tolerance)
                 << "corner " << i << " at " << (*quad)[i] << ", card's at " << photo.cardCorners[i];
         }
     }

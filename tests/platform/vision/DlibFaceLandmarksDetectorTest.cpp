@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -65,7 +68,7 @@ TEST(DlibFaceLandmarksDetector, TurnsThePictureByItsOrientationFirst) {
 }
 
 TEST(DlibFaceLandmarksDetector, FindsNoFaceOnFaceFreePhotos) {
-    for (Variant v : {Variant::NoFace, Variant::NotACard}) {
+    for (Variant v : {Variant::NoFace, Variant::NotACard, Variant::NoPortrait}) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(velmora::testing::cardPhoto(v, seed).name);
             const auto result = detector().perform(VisionImage(velmora::testing::cardImage(v, seed)));
@@ -88,16 +91,29 @@ cv::Mat portraitOnPlainGround(int width, cv::Point at) {
     return picture;
 }
 
-TEST(DlibFaceLandmarksDetector, FindsASmallFaceAwayFromAnyCardWhereItLies) {
-    // The face about a tenth of the picture's width, near its top left corner.
-    const cv::Mat picture = portraitOnPlainGround(160, {80, 120});
-    ASSERT_FALSE(picture.empty());
-    const auto result = detector().perform(VisionImage(ImageMat::toImage(picture)));
-    ASSERT_FALSE(result.error);
-    ASSERT_EQ(result.observations.size(), 1u);
-    const auto centre = centreInPixels(result.observations[0], picture.cols, picture.rows);
-    EXPECT_TRUE(cv::Rect(80, 120, 160, 213).contains(cv::Point(centre))) << centre;
-    EXPECT_LT(result.observations[0].boundingBox.size.width, 0.15);
+TEST(DlibFaceLandmarksDetector, FindsACardsPortraitWhateverItsSkinToneAndGround) {
+    // Portraits of every skin tone on red and blue, on cards as real photos show them; the area
+    // searched is the card's, not a skin-coloured patch. A face found lies in the portrait.
+    std::set<std::string> seen;
+    int found = 0, photos = 0;
+    for (Variant v : {Variant::Real, Variant::Printed}) {
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            const auto& photo = velmora::testing::cardPhoto(v, seed);
+            SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
+            seen.insert(photo.skinTone + "/" + photo.portraitGround);
+            const auto result = detector().perform(VisionImage(velmora::testing::cardImage(v, seed)));
+            ASSERT_FALSE(result.error);
+            ++photos;
+            if (result.observations.empty()) continue;
+            ++found;
+            ASSERT_EQ(result.observations.size(), 1u);
+            const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
+            EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre)))
+                << centre << " not in " << photo.portraitArea;
+        }
+    }
+    EXPECT_GE(found, photos - 1);
+    EXPECT_GE(seen.size(), 4u) << "the seeds must show several skin tones and grounds";
 }
 
 TEST(DlibFaceLandmarksDetector, ReportsALargeFaceOnceWhateverTheWaysThatFindIt) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "VisionFixtures.h"
@@ -15,7 +16,6 @@ using platform::vision::Text;
 using platform::vision::VisionImage;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::Not;
 
 struct Report {
@@ -73,11 +73,31 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValu
     const auto lines = linesOf(*report->text);
     EXPECT_THAT(lines, Contains("NIK"));
     EXPECT_THAT(lines, Contains("Berlaku Hingga"));
-    EXPECT_THAT(lines, Contains(": SEUMUR HIDUP"));
-    // The value column stands apart from its labels; the space after a colon may be lost.
-    EXPECT_THAT(lines, Contains(MatchesRegex(": ?[0-9]{16}")));
-    EXPECT_THAT(lines, Contains(HasSubstr("PROVINSI")));
+    EXPECT_THAT(lines, Contains("Tempat/Tgl Lahir"));
+    // No label comes out with its colon or its value.
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga :"))));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga:"))));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
+}
+
+// Photos as real ones are: background print and tint under the text, the colon set right after
+// the label, a card held in a hand, a soft 900 x 1200 frame. Several seeds each, not one; a hard
+// photo may be missed, as a phone's recognizer misses some.
+TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhotos) {
+    using velmora::cardgen::Variant;
+    for (Variant v : {Variant::Printed, Variant::HandHeld, Variant::Soft900}) {
+        int both = 0;
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(velmora::testing::cardPhoto(v, seed).name);
+            const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(v, seed)));
+            ASSERT_TRUE(waitFor(report));
+            ASSERT_TRUE(report->text);
+            const auto lines = linesOf(*report->text);
+            both += std::count(lines.begin(), lines.end(), "NIK") > 0 &&
+                    std::count(lines.begin(), lines.end(), "Berlaku Hingga") > 0;
+        }
+        EXPECT_GE(both, 2) << velmora::cardgen::CardGenerator::nameOf(v);
+    }
 }
 
 TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {

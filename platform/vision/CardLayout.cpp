@@ -1,0 +1,127 @@
+#include "platform/vision/CardLayout.h"
+
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
+
+namespace platform::vision {
+
+namespace {
+
+// A field letter's height (capital and descender) on a rectified card, in card heights: the card
+// prints its fields in about 40 rows of this size from top to bottom.
+constexpr double LETTER_HEIGHT = 1.0 / 26;
+// On the ink picture, a phrase's letters are what is darker than this share of white: faint and
+// blurred strokes included, so that a soft photo's phrase is not broken into pieces.
+constexpr double INK_SHADE = 0.7;
+
+}  // namespace
+
+cv::Mat CardLayout::inkContrast(const cv::Mat& bgr) {
+    cv::Mat brightest;
+    if (bgr.channels() == 3) {
+        std::vector<cv::Mat> channels;
+        cv::split(bgr, channels);
+        brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    } else {
+        brightest = bgr;
+    }
+    // The ground around a letter is the brightest thing within about a letter and a half of it: a
+    // window wider than any stroke, smoothed so that its edges leave no marks.
+    const int side = std::max(9, static_cast<int>(1.4 * LETTER_HEIGHT * std::min<double>(bgr.rows, bgr.cols * 0.63))) | 1;
+    cv::Mat ground;
+    cv::dilate(brightest, ground, cv::getStructuringElement(cv::MORPH_RECT, {side, side}));
+    cv::blur(ground, ground, {side, side});
+    cv::Mat ratio;
+    brightest.convertTo(ratio, CV_32F);
+    ground.convertTo(ground, CV_32F, 1, 1);
+    cv::divide(ratio, ground, ratio);
+    // Ink well under the ground's brightness goes black, the ground and its faint print white; in
+    // between the scale stays gentle, which keeps the thin strokes of a soft photo's letters.
+    cv::Mat ink;
+    constexpr double black = 0.1, white = 0.95;
+    ratio.convertTo(ink, CV_8U, 255 / (white - black), -black * 255 / (white - black));
+    return ink;
+}
+
+std::vector<cv::Rect> CardLayout::labelPhrases(const cv::Mat& ink) {
+    if (ink.empty()) return {};
+    const double letter = std::max(8.0, LETTER_HEIGHT * ink.rows);
+    cv::Mat mask;
+    cv::threshold(ink, mask, 255 * INK_SHADE, 255, cv::THRESH_BINARY_INV);
+    // The card's edge, or the desk just beyond it when the outline was found a little wide, would
+    // join the letters next to it into one tall shape.
+    const int margin = static_cast<int>(0.35 * letter);
+    mask.rowRange(0, margin).setTo(0);
+    mask.rowRange(mask.rows - margin, mask.rows).setTo(0);
+    mask.colRange(0, margin).setTo(0);
+    mask.colRange(mask.cols - margin, mask.cols).setTo(0);
+    // Letters into words and words into phrases, but not across the wider gap before a column.
+    const int join = std::max(3, static_cast<int>(0.7 * letter));
+    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {join, 1}));
+
+    cv::Mat labels, stats, centres;
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centres, 8, CV_32S);
+    const int fieldsEnd = static_cast<int>(portraitArea().x * ink.cols);
+    std::vector<cv::Rect> phrases;
+    for (int i = 1; i < count; ++i) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        // Field text from the ordinary rows to the larger number row; not specks, rules, the
+        // portrait or a finger.
+        if (box.height < 0.4 * letter || box.height > 2.0 * letter) continue;
+        if (box.width < 1.2 * letter || box.x >= fieldsEnd) continue;
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < 0.12 * box.area()) continue;
+        phrases.push_back(box);
+    }
+    // Rows: phrases that share most of their height; of each, the first from the left.
+    std::sort(phrases.begin(), phrases.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+    std::vector<cv::Rect> firsts;
+    for (const auto& p : phrases) {
+        const bool inRow = std::any_of(firsts.begin(), firsts.end(), [&](const cv::Rect& f) {
+            const int common = std::min(f.br().y, p.br().y) - std::max(f.y, p.y);
+            return common > 0.5 * std::min(f.height, p.height);
+        });
+        if (!inRow) firsts.push_back(p);
+    }
+    // A label starts in the left part of the fields; a title centred over the card does not.
+    std::erase_if(firsts, [&](const cv::Rect& r) { return r.x > 0.25 * ink.cols; });
+    std::sort(firsts.begin(), firsts.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.y < b.y; });
+    for (auto& r : firsts) r.width = std::min(r.width, fieldsEnd - r.x);
+    return firsts;
+}
+
+std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) {
+    std::vector<std::string> lines;
+    std::string current;
+    auto flush = [&] {
+        if (!current.empty()) lines.push_back(current);
+        current.clear();
+    };
+    auto append = [&](const std::string& word) {
+        if (!current.empty()) current += ' ';
+        current += word;
+    };
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (word.front() == ':' && !current.empty()) {
+            // ":" alone, or glued to the value that follows it.
+            flush();
+            append(word);
+        } else if (word.size() > 1 && word.back() == ':') {
+            append(word.substr(0, word.size() - 1));
+            flush();
+            append(":");
+        } else {
+            append(word);
+        }
+    }
+    flush();
+    return lines;
+}
+
+}  // namespace platform::vision

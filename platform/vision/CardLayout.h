@@ -1,0 +1,37 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace platform::vision {
+
+// What is known of an e-KTP's face once it has been rectified (upright, long sides horizontal):
+// where its printed ink stands out from the security print, where its label column lies and where
+// its portrait sits.
+class CardLayout {
+public:
+    // The portrait's part of the card, as fractions of its width and height: right of the fields,
+    // with room for a card rectified a little off its true outline.
+    static cv::Rect2d portraitArea() { return {0.64, 0.08, 0.36, 0.82}; }
+
+    // Dark ink on a plain white ground, as a grey picture. The card's background print (guilloche
+    // lines, map, watermark) and its tint are light blue or pale red: saturated colours whose
+    // brightest channel stays high, while the black field text is dark in every channel. So each
+    // pixel is taken at its brightest channel and divided by the local ground's brightness, which
+    // also evens out shading and soft glare.
+    static cv::Mat inkContrast(const cv::Mat& bgr);
+
+    // Boxes of the label column's phrases on an ink picture of a rectified card, top to bottom:
+    // for every printed row in the field part of the card (left of the portrait), its first run of
+    // words, ending where a gap wider than about a letter's height opens (before the value column,
+    // or after a colon set close to its label).
+    static std::vector<cv::Rect> labelPhrases(const cv::Mat& ink);
+
+    // Splits a recognised line where a form's label ends: before a word that is a colon, or after
+    // the colon that ends a word ("Berlaku Hingga: 24-01-2017" gives "Berlaku Hingga" and
+    // ": 24-01-2017"; "NIK :" gives "NIK" and ":"). A colon inside a word (a time) splits nothing.
+    static std::vector<std::string> splitAtLabelColon(const std::string& line);
+};
+
+}  // namespace platform::vision

@@ -1,0 +1,95 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "VisionFixtures.h"
+#include "platform/vision/CardLayout.h"
+#include "platform/vision/CardRectifier.h"
+#include "platform/vision/ImageMat.h"
+
+namespace {
+
+using platform::vision::CardLayout;
+using platform::vision::CardRectifier;
+using platform::vision::ImageMat;
+using platform::vision::VisionImage;
+using velmora::cardgen::Variant;
+using ::testing::ElementsAreArray;
+
+struct Split {
+    const char* line;
+    std::vector<std::string> lines;
+};
+
+TEST(CardLayout, SplitsALineWhereTheLabelMeetsItsColon) {
+    const Split cases[] = {
+        {"Berlaku Hingga: 24-01-2017", {"Berlaku Hingga", ": 24-01-2017"}},
+        {"Berlaku Hingga : SEUMUR HIDUP", {"Berlaku Hingga", ": SEUMUR HIDUP"}},
+        {"Berlaku Hingga:", {"Berlaku Hingga", ":"}},
+        {"Berlaku Hingga :", {"Berlaku Hingga", ":"}},
+        {"NIK :3171234567890001", {"NIK", ":3171234567890001"}},
+        {"NIK", {"NIK"}},
+        {": SEUMUR HIDUP", {": SEUMUR HIDUP"}},
+        // A colon inside a word is no column: a time, a ratio.
+        {"Jam 10:30 WIB", {"Jam 10:30 WIB"}},
+        {"", {}},
+        {"  ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_THAT(CardLayout::splitAtLabelColon(c.line), ElementsAreArray(c.lines));
+    }
+}
+
+TEST(CardLayout, InkContrastKeepsDarkTextAndDropsColouredPrint) {
+    // Black text over light-blue guilloche and a pale red line on a blue-tinted ground, under
+    // light falling off from left to right.
+    cv::Mat card(340, 540, CV_8UC3, cv::Scalar(235, 215, 190));
+    for (int y = 20; y < 340; y += 24) cv::line(card, {0, y}, {539, y + 30}, cv::Scalar(225, 165, 110), 2);
+    cv::line(card, {0, 300}, {539, 200}, cv::Scalar(200, 190, 236), 3);
+    cv::putText(card, "Berlaku Hingga", {20, 200}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(25, 25, 30), 2);
+    for (int x = 0; x < card.cols; ++x) card.col(x) *= 1.0 - 0.4 * x / card.cols;
+
+    const cv::Mat ink = CardLayout::inkContrast(card);
+    ASSERT_EQ(ink.size(), card.size());
+    ASSERT_EQ(ink.type(), CV_8U);
+    cv::Mat text, print;
+    cv::inRange(card, cv::Scalar(0, 0, 0), cv::Scalar(40, 40, 40), text);
+    cv::inRange(card, cv::Scalar(110, 100, 70), cv::Scalar(230, 200, 240), print);
+    print &= ~text;
+    double darkestPrint = 0, lightestText = 0;
+    cv::minMaxLoc(ink, &darkestPrint, nullptr, nullptr, nullptr, print);
+    cv::minMaxLoc(ink, nullptr, &lightestText, nullptr, nullptr, text);
+    EXPECT_GT(darkestPrint, 200) << "the coloured print must fade into the ground";
+    EXPECT_LT(lightestText, 80) << "the text must stay dark, in the light and in the shade";
+}
+
+TEST(CardLayout, FindsTheLabelColumnOfARectifiedCard) {
+    for (Variant v : {Variant::Clean, Variant::Printed}) {
+        const auto& photo = velmora::testing::cardPhoto(v, 1);
+        SCOPED_TRACE(photo.name);
+        CardRectifier::Quad corners;
+        std::copy(photo.cardCorners.begin(), photo.cardCorners.end(), corners.begin());
+        const cv::Mat card =
+            CardRectifier::rectify(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(v, 1))), corners, 1080);
+        const auto phrases = CardLayout::labelPhrases(CardLayout::inkContrast(card));
+        // The NIK row and the twelve label rows, top to bottom, all left of the values.
+        ASSERT_EQ(phrases.size(), 13u);
+        for (std::size_t i = 0; i < phrases.size(); ++i) {
+            EXPECT_LT(phrases[i].x, card.cols / 10) << i;
+            EXPECT_LT(phrases[i].br().x, card.cols * 0.3) << i;
+            if (i > 0) {
+                EXPECT_GT(phrases[i].y, phrases[i - 1].br().y - 2) << i;
+            }
+        }
+        EXPECT_GT(phrases[0].height, phrases[1].height) << "the NIK row is printed larger";
+    }
+}
+
+TEST(CardLayout, FindsNoPhrasesInAnEmptyPicture) {
+    EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat()).empty());
+    EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat(681, 1080, CV_8U, cv::Scalar(255))).empty());
+}
+
+}  // namespace

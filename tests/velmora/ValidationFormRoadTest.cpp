@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "LivenessScreenTestSupport.h"
+#include "module/controller/IdValidationViewController.h"
+
+namespace velmora {
+namespace {
+
+using platform::ui::NavigationController;
+
+// The form and the liveness screen together: the form opened by the entry object, the liveness
+// screen on the scripted front camera and face detector.
+class ValidationFormRoadTest : public testing::LivenessScreenFixture {
+protected:
+    std::shared_ptr<IdValidationViewController> openForm() {
+        auto request = std::make_shared<VLMRRequest>();
+        request->vlmrConfig->trxId = "trx-2";
+        request->vlmrConfig->product = "02";
+        request->vlmrConfig->serviceLevel = "62020";
+        request->vlmrID->nik = "3171012345678901";
+        request->vlmrID->name = "SITI RAHAYU";
+        request->vlmrID->address = "JL. MERDEKA NO. 10";
+        vlmr->start(request, record("complete"), record("interrupt"), record("cancel"));
+        runUntilIdle();
+        finishTransition();
+        auto navigation = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
+        validationForm =
+            navigation
+                ? std::dynamic_pointer_cast<IdValidationViewController>(navigation->topViewController())
+                : nullptr;
+        return validationForm;
+    }
+
+    // The selfie button; the liveness screen it opens, once on show.
+    std::shared_ptr<LivenessViewController> takeSelfie() {
+        validationForm->btntakePicture->sendActions(platform::ui::ControlEvent::TouchUpInside);
+        runUntilIdle();
+        finishTransition();
+        screen = std::dynamic_pointer_cast<LivenessViewController>(
+            validationForm->navigationController()->topViewController());
+        return screen;
+    }
+
+    std::shared_ptr<IdValidationViewController> validationForm;
+};
+
+TEST_F(ValidationFormRoadTest, ASelfieTakenThenAnAbandonedOneThenSendHandsBackTheFirstResult) {
+    ASSERT_NE(openForm(), nullptr);
+    ASSERT_NE(takeSelfie(), nullptr);
+    EXPECT_TRUE(screen->isTrueIdValidation);
+
+    oneFace(100);
+    const nlohmann::json result = screen->checkStart();
+    advance(3.0);  // the countdown; the check passes and the screen pops
+    finishTransition();
+    EXPECT_EQ(validationForm->navigationController()->topViewController(), validationForm);
+    EXPECT_EQ(validationForm->txtImage->text(), "faceCaptureValidationImage.jpg");
+    EXPECT_EQ(validationForm->checkStart, result);
+
+    // A second attempt, left by the liveness screen's back button: the form warns and stays.
+    ASSERT_NE(takeSelfie(), nullptr);
+    screen->btnBack->sendAction();
+    finishTransition();
+    finishTransition();
+    EXPECT_EQ(validationForm->navigationController()->topViewController(), validationForm);
+    EXPECT_EQ(validationForm->txtImage->text(), "");
+    auto alert = std::dynamic_pointer_cast<platform::ui::AlertController>(
+        validationForm->navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Warning");
+    EXPECT_EQ(alert->message(), "Liveness Process Canceled");
+    EXPECT_TRUE(fired.empty());
+    alert->tapAction("ok");
+    finishTransition();
+
+    validationForm->btnStart->sendActions(platform::ui::ControlEvent::TouchUpInside);
+    finishTransition();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].callback, "complete");
+    EXPECT_EQ(fired[0].data, result);
+    const auto params = nlohmann::json::parse(fired[0].data["params"].get<std::string>());
+    EXPECT_EQ(params, (nlohmann::json{{"nik", "3171012345678901"},
+                                      {"name", "SITI RAHAYU"},
+                                      {"birthdate", ""},
+                                      {"birthplace", ""},
+                                      {"address", "JL. MERDEKA NO. 10"},
+                                      {"selfiePath", "faceCaptureValidationImage.jpg"}}));
+    EXPECT_EQ(fired[0].data["trxId"], "trx-2");
+}
+
+}  // namespace
+}  // namespace velmora
