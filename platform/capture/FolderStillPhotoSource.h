@@ -10,8 +10,8 @@ namespace platform::capture {
 
 // Photos from pictures: each capture takes the next picture of a folder (name order, starting
 // over after the last; the folder is read again then, so pictures added meanwhile count), or the
-// one picture file. A landscape picture is cut to its centre portrait part, as frames are; the
-// photo is never scaled. JPEG at quality 90.
+// one picture file. A landscape picture is shown whole in a portrait photo, as the frames of
+// pictures are (Framing::wholePicture); the photo is never scaled. JPEG at quality 90.
 class FolderStillPhotoSource final : public StillPhotoSource {
 public:
     explicit FolderStillPhotoSource(std::string path) : path_(std::move(path)) {}

@@ -5,6 +5,7 @@
 
 #include "platform/capture/CaptureTypes.h"
 #include "platform/capture/Error.h"
+#include "platform/capture/FrameShaper.h"
 
 namespace platform::capture {
 
@@ -23,6 +24,8 @@ public:
     virtual double framesPerSecond() const = 0;
     // One picture that never changes: read and shaped once, then handed on again and again.
     virtual bool isStill() const { return false; }
+    // How its landscape pictures become portrait frames.
+    virtual Framing framing() const { return Framing::centreCrop; }
 };
 
 }  // namespace platform::capture

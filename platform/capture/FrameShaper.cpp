@@ -12,6 +12,16 @@ cv::Rect FrameShaper::portraitCrop(int width, int height) {
     return {(width - keptWidth) / 2, 0, keptWidth, height};
 }
 
+cv::Mat FrameShaper::portrait(const cv::Mat& picture, Framing framing) {
+    if (picture.cols <= picture.rows) return picture;
+    if (framing == Framing::centreCrop) return picture(portraitCrop(picture.cols, picture.rows));
+    const int height = static_cast<int>(std::lround(picture.cols * 4 / 3.0));
+    cv::Mat framed(height, picture.cols, picture.type(),
+                   cv::Scalar(BACKGROUND_GREY, BACKGROUND_GREY, BACKGROUND_GREY, 255));
+    picture.copyTo(framed(cv::Rect(0, (height - picture.rows) / 2, picture.cols, picture.rows)));
+    return framed;
+}
+
 cv::Size FrameShaper::fittedSize(cv::Size kept, const CaptureSize& requested) {
     if (requested.isLargest() || kept.width <= 0 || kept.height <= 0) return kept;
     const int boxHeight = std::min(requested.width, requested.height);
@@ -28,7 +38,7 @@ PixelBufferRef FrameShaper::shape(const cv::Mat& picture) {
     const int channels = picture.channels();
     if (channels != 1 && channels != 3 && channels != 4) return nullptr;
 
-    const cv::Mat kept = picture(portraitCrop(picture.cols, picture.rows));
+    const cv::Mat kept = portrait(picture, framing_);
     const cv::Size size = fittedSize(kept.size(), requested_);
     auto buffer = pool_.take(size.width, size.height);
     if (!buffer) return nullptr;

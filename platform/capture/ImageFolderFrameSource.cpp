@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
+#include "platform/capture/PictureFile.h"
+
 namespace platform::capture {
 
 namespace {
@@ -22,7 +24,7 @@ public:
         for (std::size_t tries = 0; tries < files_.size(); ++tries) {
             const std::string& file = files_[next_];
             next_ = (next_ + 1) % files_.size();
-            picture = cv::imread(file, cv::IMREAD_COLOR);
+            picture = PictureFile::read(file).picture;
             if (!picture.empty()) return true;
         }
         return false;
@@ -34,6 +36,7 @@ public:
     }
     double framesPerSecond() const override { return ImageFolderFrameSource::FRAMES_PER_SECOND; }
     bool isStill() const override { return files_.size() == 1; }
+    Framing framing() const override { return Framing::wholePicture; }
 
 private:
     std::vector<std::string> files_;

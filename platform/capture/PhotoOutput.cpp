@@ -34,9 +34,15 @@ void PhotoOutput::capturePhoto(const std::shared_ptr<PhotoSettings>& settings,
         const SampleBuffer current = latest_.sample();
         auto device = owner->videoDevice();
         if (auto still = device ? device->stillPhotoSource() : nullptr) {
-            StillPhoto photo = still->capture(current.imageBuffer());
-            data = std::move(photo.fileData);
-            error = std::move(photo.error);
+            // A source's failure is this capture's error, never an exception out of it.
+            try {
+                StillPhoto photo = still->capture(current.imageBuffer());
+                data = std::move(photo.fileData);
+                error = std::move(photo.error);
+            } catch (const std::exception&) {
+                data.reset();
+                error = Error::make(Error::NO_FRAME_AVAILABLE, "The photo could not be taken.");
+            }
         } else {
             StillPhoto photo = StillPhotoSource::photoOfFrame(current.imageBuffer());
             data = std::move(photo.fileData);

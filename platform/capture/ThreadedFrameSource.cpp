@@ -62,11 +62,23 @@ public:
     }
 
 private:
+    // Nothing thrown on this thread leaves it (the process would end): a reader that throws while
+    // opening fails to open, and one that throws later ends the frames as its end would.
     void run(std::promise<std::optional<Error>>& opened) {
-        auto error = reader_->open(size_);
+        std::optional<Error> error;
+        try {
+            error = reader_->open(size_);
+        } catch (const std::exception&) {
+            error = Error::make(Error::DEVICE_NOT_AVAILABLE, "The camera source could not be opened.");
+        }
         const bool failed = error.has_value();
         opened.set_value(std::move(error));  // `opened` is gone after this
-        if (!failed) loop();
+        if (!failed) {
+            try {
+                loop();
+            } catch (const std::exception&) {
+            }
+        }
         reader_.reset();
         finished_.store(true);
     }
@@ -83,7 +95,7 @@ private:
 
     void loop() {
         using Clock = std::chrono::steady_clock;
-        FrameShaper shaper(size_);
+        FrameShaper shaper(size_, reader_->framing());
         cv::Mat picture;
         PixelBufferRef still;
         const double fps = reader_->framesPerSecond();

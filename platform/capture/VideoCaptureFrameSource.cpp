@@ -114,8 +114,15 @@ std::optional<Error> VideoCaptureFrameSource::checkAvailability() {
         case Kind::videoFile:
         case Kind::imageSequence: {
             if (kind_ == Kind::videoFile && !std::filesystem::is_regular_file(location_, ignored)) {
-                return Error::make(Error::DEVICE_NOT_AVAILABLE,
-                                   "The video " + location_ + " does not exist.");
+                const auto type = std::filesystem::status(location_, ignored).type();
+                std::string issue = "The video " + location_ + " does not exist.";
+                if (type == std::filesystem::file_type::character || type == std::filesystem::file_type::block) {
+                    issue = location_ + " is a device but not a camera (cameras are /dev/videoN).";
+                } else if (type != std::filesystem::file_type::not_found &&
+                           type != std::filesystem::file_type::none) {
+                    issue = location_ + " is neither a video file, a picture, a folder nor a camera.";
+                }
+                return Error::make(Error::DEVICE_NOT_AVAILABLE, issue);
             }
             cv::VideoCapture probe;
             const bool opened = kind_ == Kind::videoFile ? openVideoFile(probe, location_)

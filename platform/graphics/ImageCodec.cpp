@@ -1,5 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
+#include "platform/graphics/PictureHeader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -67,7 +69,8 @@ bool compressJpeg(const std::uint8_t* rgba, int width, int height, int quality, 
     return true;
 }
 
-constexpr std::size_t kMaxPixels = std::size_t(1) << 28;  // refuse absurd headers before allocating
+// Refuse pictures too large to handle before allocating for them.
+constexpr std::size_t kMaxPixels = MAX_PICTURE_PIXELS;
 
 // Reads the header and, for a picture of a sane size, starts decompression. On false `info` is
 // already destroyed.

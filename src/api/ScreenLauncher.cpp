@@ -66,6 +66,7 @@ std::shared_ptr<platform::ui::ViewController> makeScreen(const ScreenRequest& re
         screen->realIdTrue = realId;
         screen->cancel = request.cancel;
         screen->complete = request.complete;
+        screen->interrupt = request.interrupt;
         return screen;
     }
     if (request.product == VLMRConstants::ID_VALIDATION) {

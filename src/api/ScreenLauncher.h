@@ -18,6 +18,7 @@ struct ScreenRequest {
     std::shared_ptr<VLMRID> identity;
     VLMRResponseCallback complete;
     VLMRResponseCallback cancel;
+    VLMRResponseCallback interrupt;  // the card screen's: when the device cannot keep the photo
 };
 
 // The screen data: "trxId", "product" and, for the liveness screen, "gatewayUrl"; a key whose value

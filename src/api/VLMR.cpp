@@ -253,6 +253,7 @@ void VLMR::openScreen(const std::shared_ptr<VLMRResponse>& response, const std::
     screen.identity = vlmrID();
     screen.complete = complete();
     screen.cancel = cancel();
+    screen.interrupt = interupt();
     launchScreen(screen);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -285,40 +286,73 @@ TEST_F(CardJudgementTest, BackWhileTheReportIsPendingEndsTheJudgement) {
 
 // --- what the camera delivers
 
-TEST_F(CardJudgementTest, ACaptureErrorIsLoggedAndAPhotoWithoutDataDecidesNothing) {
-    ASSERT_NE(open("01", "62010"), nullptr);
-    photos->enqueueError("The sensor is busy.");
-    press();
-    auto lines = consoleLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "The sensor is busy.");
-    EXPECT_TRUE(spinnerShown());  // the press stays unanswered
-    EXPECT_TRUE(screen->session->isRunning());
-    EXPECT_EQ(faces->performCount(), 0u);
-
-    photos->enqueuePhoto({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
-    press();
-    EXPECT_EQ(faces->performCount(), 0u);
-    EXPECT_TRUE(screen->session->isRunning());
+TEST_F(CardJudgementTest, APhotoThatCannotBeJudgedIsRefusedAndTheCameraStartsAgain) {
+    ASSERT_NE(open("01", "62011"), nullptr);
+    std::vector<std::uint8_t> pngThenGarbage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (int i = 0; i < 200; ++i) pngThenGarbage.push_back(static_cast<std::uint8_t>(i * 7));
+    std::vector<std::uint8_t> shortJpeg = testing::colouredPhoto();
+    shortJpeg.resize(200);
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::uint8_t>> file;  // absent: a capture error without data
+    } cases[] = {
+        {"capture error without a photo", std::nullopt},
+        {"not an image", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}},
+        {"PNG signature then garbage", pngThenGarbage},
+        {"200 bytes of a JPEG", shortJpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file) {
+            photos->enqueuePhoto(*c.file);
+        } else {
+            photos->enqueueError("The sensor is busy.");
+        }
+        press();
+        EXPECT_EQ(alertMessage(), NOT_PROPER);
+        EXPECT_FALSE(spinnerShown());
+        EXPECT_TRUE(screen->session->isRunning());
+        EXPECT_EQ(faces->performCount(), 0u);
+        closeAlert();
+    }
+    const auto lines = consoleLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "The sensor is busy."), lines.end());
+    EXPECT_TRUE(fired.empty());
 
     photos->enqueueError("Partly failed.", testing::colouredPhoto());
+    recognizer->setLines(NIK_BH);
     press();
-    EXPECT_EQ(consoleLines().back(), "Partly failed.");
+    const auto later = consoleLines();
+    EXPECT_NE(std::find(later.begin(), later.end(), "Partly failed."), later.end());
     EXPECT_TRUE(handedBack().contains("idImage"));
 }
 
-TEST_F(CardJudgementTest, APhotoThatCannotBeStoredIsRefusedInsteadOfHandedBackEmpty) {
-    std::filesystem::create_directories(documentsDir() + "/idImage.jpg");  // no file can take its place
-    ASSERT_NE(open("01", "62010"), nullptr);
-    shoot(testing::colouredPhoto());
-    EXPECT_EQ(refusal(), NOT_PROPER);
-    advance(2.0);
-    EXPECT_TRUE(fired.empty());
-
-    std::filesystem::remove(documentsDir() + "/idImage.jpg");
-    closeAlert();
-    shoot(testing::colouredPhoto());
-    EXPECT_TRUE(handedBack().contains("idImage"));
+// A device that cannot keep the photo is reported as that, once, through the interrupt callback:
+// not as a card that is not proper, and with no alert from the photo's late recognition report.
+TEST_F(CardJudgementTest, APhotoThatCannotBeStoredInterruptsWithTheReasonInsteadOfBlamingTheCard) {
+    for (const char* product : {"01", "06"}) {
+        SCOPED_TRACE(product);
+        fired.clear();
+        std::filesystem::create_directories(documentsDir() + "/idImage.jpg");  // no file can take its place
+        ASSERT_NE(open(product, std::string(product) == "01" ? "62010" : ""), nullptr);
+        recognizer->setHolding(true);
+        recognizer->setError("The recognizer failed.");
+        shoot(testing::colouredPhoto());
+        advance(ViewController::TRANSITION_DURATION);
+        recognizer->release();
+        runUntilIdle();
+        advance(2.0);
+        EXPECT_EQ(alertOnShow(), nullptr);
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired[0].callback, "interrupt");
+        EXPECT_EQ(fired[0].message, IdRecognizeViewController::STORAGE_FAILED_MESSAGE);
+        const auto lines = consoleLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "The card photo could not be stored in the documents directory; the "
+                            "verification is interrupted."),
+                  lines.end());
+        std::filesystem::remove(documentsDir() + "/idImage.jpg");
+    }
 }
 
 // --- the ending

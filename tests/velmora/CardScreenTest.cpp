@@ -277,11 +277,16 @@ TEST_F(CardScreenTest, TheCameraIsSetUpAfterTheLoadOnlyWhenAccessIsOrBecomesGran
             EXPECT_EQ(screen->videoPreviewLayer->frame().size, screen->viewCamera->frame().size);
             EXPECT_TRUE(camera->isRunning());
         }
-        // Without a camera the shutter does nothing: no spinner, no capture.
+        // Without a camera the shutter does nothing: no spinner, no capture. (With one, the
+        // capture finds no photo and is refused.)
         const int captures = photos->captureCount();
         press();
         EXPECT_EQ(photos->captureCount(), captures + (c.setUp ? 1 : 0));
-        EXPECT_EQ(spinnerShown(), c.setUp);
+        EXPECT_FALSE(spinnerShown());
+        if (c.setUp) {
+            EXPECT_TRUE(alertMessage());
+            closeAlert();
+        }
 
         screen->btnBack->sendAction();
         advance(ViewController::TRANSITION_DURATION);

@@ -454,7 +454,13 @@ void IdRecognizeViewController::didFinishProcessingPhoto(capture::PhotoOutput&, 
 
     const auto& data = photo.fileDataRepresentation();
     std::optional<Image> image = data ? platform::graphics::decodeImage(*data) : std::nullopt;
-    if (!image) return;  // no decision: the spinner keeps turning and the camera running
+    if (!image) {
+        // Nothing to judge (no photo, or one that cannot be decoded): refused like a bad photo,
+        // so that the user is answered and can try again.
+        Console::log("The card photo could not be read; it was refused.");
+        refuse(Refusal::notProper);
+        return;
+    }
 
     if (auto picture = imgPicture.get()) picture->setImage(*image);
     if (auto shown = videoPreviewLayer ? videoPreviewLayer->session() : nullptr) shown->stopRunning();
@@ -495,8 +501,9 @@ void IdRecognizeViewController::recognitionDidReport(std::uint64_t photo, std::o
     if (ended_) return;
     const bool current = photo == photoSerial_ && judgement_ == Judgement::judging;
     if (error) {
-        // An accepted photo is not called improper afterwards.
-        if (judgement_ != Judgement::accepted) {
+        // Only the photo under judgement is called improper: not an accepted one, nor one that
+        // was already refused or has ended the screen.
+        if (current) {
             tarnLoading->showAlertMessage(self(), "",
                                           configManager->getLang() == ConfigConstant::LANG_ID
                                               ? NOT_PROPER_MESSAGE_ID
@@ -552,7 +559,7 @@ void IdRecognizeViewController::accept() {
     const auto stored =
         url ? core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_ID_IMAGE) : std::nullopt;
     if (!stored) {
-        refuse(Refusal::notProper);
+        interruptForStorage();
         return;
     }
     const std::string base64 = core->getBase64String(stored);
@@ -579,6 +586,22 @@ void IdRecognizeViewController::accept() {
             }
             screen->successTick(payload);
         });
+}
+
+void IdRecognizeViewController::interruptForStorage() {
+    Console::log("The card photo could not be stored in the documents directory; the verification is "
+                 "interrupted.");
+    judgement_ = Judgement::idle;
+    judgedPhoto_.reset();
+    if (auto spinner = indicatorLoading.get()) {
+        spinner->stopAnimating();
+        spinner->setHidden(true);
+    }
+    if (!claimEnding()) return;
+    dismiss(true, [screen = self()] {
+        screen->response->message = STORAGE_FAILED_MESSAGE;
+        if (screen->interrupt) screen->interrupt(screen->response);
+    });
 }
 
 void IdRecognizeViewController::successTick(const nlohmann::json& payload) {

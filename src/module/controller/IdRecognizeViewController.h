@@ -94,6 +94,9 @@ public:
     std::string serviceLevel;
     VLMRResponseCallback cancel;
     VLMRResponseCallback complete;
+    // Told when the device cannot keep the photo (the documents directory cannot be written):
+    // a fault of the device, not of the card, which ends the verification.
+    VLMRResponseCallback interrupt;
     std::shared_ptr<platform::vision::TextRecognizer> textRecognizer;
     // The face check's detector (see setFaceLandmarksDetectorFactory).
     std::shared_ptr<platform::vision::FaceLandmarksDetector> faceDetector;
@@ -172,6 +175,8 @@ public:
     static inline const std::string COPIED_MESSAGE_EN = "Copied E-KTP is not acceptable,\nplease try again.";
     static inline const std::string COPIED_MESSAGE_ID =
         "Salinan E-KTP tidak dapat diterima,\nsilakan coba lagi.";
+    static inline const std::string STORAGE_FAILED_MESSAGE =
+        "The card photo could not be stored on this device.";
     static inline const std::string BUILT_IN_INSTRUCTION =
         "Position your ID Card in the frame provided, \n and make sure the contents is clearly visible.";
     static inline const std::string ACCENT_COLOR = "#2596be";
@@ -204,6 +209,8 @@ private:
                               std::optional<std::string> error);
     void applyLabelRules(bool recognitionFailed);
     void accept();
+    // Ends the verification through `interrupt` when the accepted photo cannot be stored.
+    void interruptForStorage();
     void refuse(std::optional<Refusal> alert);
     void successTick(const nlohmann::json& payload);
 

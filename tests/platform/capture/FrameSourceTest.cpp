@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -185,8 +187,29 @@ TEST_F(RealSourceTest, OnePictureIsShapedOnceAndRepeated) {
     source->stop(sink.get());
     const auto samples = sink->samples();
     EXPECT_EQ(samples[0].imageBuffer().get(), samples[2].imageBuffer().get());
-    EXPECT_EQ(samples[0].imageBuffer()->width(), 360);  // 450 x 600 kept, shrunk to fit 360 x 480
-    EXPECT_EQ(pixelAt(*samples[0].imageBuffer(), 0, 0), cv::Vec3b(0, 255, 0));
+    // The whole picture on an 800 x 1067 portrait frame, shrunk to fit 360 x 480: its red and
+    // blue sides are kept, with the plain background above and below.
+    const auto& frame = *samples[0].imageBuffer();
+    EXPECT_EQ(frame.width(), 360);
+    EXPECT_EQ(frame.height(), 480);
+    EXPECT_EQ(pixelAt(frame, 2, 240), cv::Vec3b(0, 0, 255));
+    EXPECT_EQ(pixelAt(frame, 180, 240), cv::Vec3b(0, 255, 0));
+    EXPECT_EQ(pixelAt(frame, 357, 240), cv::Vec3b(255, 0, 0));
+    const cv::Vec3b background(FrameShaper::BACKGROUND_GREY, FrameShaper::BACKGROUND_GREY,
+                               FrameShaper::BACKGROUND_GREY);
+    EXPECT_EQ(pixelAt(frame, 180, 10), background);
+    EXPECT_EQ(pixelAt(frame, 180, 470), background);
+}
+
+TEST(FrameShaperTest, StillPicturesAreFittedWholeWhileVideoKeepsTheCentreCrop) {
+    const cv::Mat landscape = banded(640, 480);
+    const cv::Mat whole = FrameShaper::portrait(landscape, Framing::wholePicture);
+    EXPECT_EQ(whole.size(), cv::Size(640, 853));
+    EXPECT_EQ(whole.at<cv::Vec3b>(426, 0), cv::Vec3b(0, 0, 255));
+    EXPECT_EQ(whole.at<cv::Vec3b>(426, 639), cv::Vec3b(255, 0, 0));
+    EXPECT_EQ(FrameShaper::portrait(landscape, Framing::centreCrop).size(), cv::Size(360, 480));
+    const cv::Mat upright = filled(300, 400, {1, 2, 3});
+    EXPECT_EQ(FrameShaper::portrait(upright, Framing::wholePicture).size(), cv::Size(300, 400));
 }
 
 TEST_F(RealSourceTest, VideoFilePlaysAndStartsOverAtItsEnd) {
@@ -285,7 +308,21 @@ TEST_F(RealSourceTest, SourcesThatCannotOpenSaySo) {
     EXPECT_TRUE(makeFrameSource(dir.path())->checkAvailability());  // an empty folder
     auto missingVideo = makeFrameSource(dir.path() + "/none.mp4");
     ASSERT_TRUE(std::dynamic_pointer_cast<VideoCaptureFrameSource>(missingVideo));
-    EXPECT_TRUE(missingVideo->checkAvailability());
+    EXPECT_EQ(missingVideo->checkAvailability()->localizedDescription,
+              "The video " + dir.path() + "/none.mp4 does not exist.");
+    // Sources that exist but are not what a camera can be say what they are.
+    mkfifo((dir.path() + "/pipe").c_str(), 0600);
+    const std::pair<std::string, std::string> wrong[] = {
+        {"/dev/null", "/dev/null is a device but not a camera (cameras are /dev/videoN)."},
+        {dir.path() + "/pipe", dir.path() + "/pipe is neither a video file, a picture, a folder nor a camera."},
+    };
+    for (const auto& [spec, issue] : wrong) {
+        auto source = makeFrameSource(spec);
+        ASSERT_TRUE(source);
+        auto problem = source->checkAvailability();
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->localizedDescription, issue);
+    }
 
     auto sink = std::make_shared<CollectingSink>();
     EXPECT_FALSE(missingVideo->start(sink, {}));
@@ -300,17 +337,66 @@ TEST_F(RealSourceTest, FolderPhotosAreTheNextPictureEachTime) {
     ASSERT_TRUE(std::dynamic_pointer_cast<FolderStillPhotoSource>(still));
     EXPECT_EQ(makeStillPhotoSource(dir.path() + "/clip.avi"), nullptr);
 
-    const int expectedWidths[] = {360, 300, 360};
-    for (int width : expectedWidths) {
+    // The landscape picture whole on a portrait photo; the portrait one as it is.
+    const cv::Size expected[] = {{640, 853}, {300, 400}, {640, 853}};
+    for (const cv::Size& size : expected) {
         StillPhoto photo = still->capture(nullptr);
         ASSERT_FALSE(photo.error);
         ASSERT_TRUE(photo.fileData);
         auto image = platform::graphics::decodeImage(*photo.fileData);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->pixelWidth(), width);
+        EXPECT_EQ(image->pixelWidth(), size.width);
+        EXPECT_EQ(image->pixelHeight(), size.height);
     }
     StillPhoto none = FolderStillPhotoSource(dir.path() + "/missing").capture(nullptr);
     EXPECT_TRUE(none.error);
+}
+
+// Pictures that claim sizes beyond the limit, or cannot be decoded at all, are skipped by the
+// frame source and refused by the photo source with a sentence that says why: nothing is decoded
+// and nothing is thrown on any thread.
+TEST_F(RealSourceTest, HostilePicturesAreRefusedFromTheirHeaderAndNeverThrow) {
+    struct Case {
+        const char* fixture;
+        const char* issue;
+    } cases[] = {
+        {"huge-65500.png", "is too large (65500 x 65500 pixels)"},
+        {"huge-20000.png", "is too large (20000 x 20000 pixels)"},
+        {"huge-20000.jpg", "is too large (20000 x 20000 pixels)"},
+        {"garbage.png", "is not a picture whose size can be told"},
+        {"cut.jpg", "cannot be decoded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = dir.path() + "/" + c.fixture;
+        std::filesystem::copy_file(std::string(VELMORA_TEST_FIXTURES_DIR) + "/pictures/" + c.fixture, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+
+        StillPhoto photo = makeStillPhotoSource(path)->capture(nullptr);
+        EXPECT_FALSE(photo.fileData);
+        ASSERT_TRUE(photo.error);
+        EXPECT_NE(photo.error->localizedDescription.find(c.issue), std::string::npos)
+            << photo.error->localizedDescription;
+
+        auto source = makeFrameSource(path);
+        auto sink = std::make_shared<CollectingSink>();
+        source->start(sink, {640, 480});
+        source->stop(sink.get());
+        EXPECT_TRUE(sink->samples().empty());
+        std::filesystem::remove(path);
+    }
+    // Beside a good picture, a hostile one is passed over.
+    std::filesystem::copy_file(std::string(VELMORA_TEST_FIXTURES_DIR) + "/pictures/huge-65500.png",
+                               dir.path() + "/a.png");
+    writePicture("b.png", filled(300, 400, {10, 20, 30}));
+    auto source = makeFrameSource(dir.path());
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(source->start(sink, {640, 480}));
+    ASSERT_TRUE(sink->waitFor(2));
+    source->stop(sink.get());
+    EXPECT_EQ(sink->samples()[0].imageBuffer()->width(), 300);
+    StillPhoto photo = makeStillPhotoSource(dir.path())->capture(nullptr);
+    EXPECT_TRUE(photo.fileData);
 }
 
 }  // namespace

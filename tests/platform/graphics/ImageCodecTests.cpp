@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/PictureHeader.h"
 
 namespace {
 
@@ -255,6 +259,50 @@ TEST(ImageCodecTest, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
     // Marked progressive, which makes the decoder reserve room for the whole picture up front.
     jpeg[frame + 1] = 0xC2;
     EXPECT_FALSE(decodeImage(jpeg));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> fixturePicture(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_TEST_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PictureHeaderTest, TellsTheSizeOfEachFormatFromItsHeader) {
+    using platform::graphics::PictureSize;
+    using platform::graphics::pictureSize;
+    const std::string tiff("II*\0\x08\0\0\0\x02\0\0\x01\x03\0\x01\0\0\0\x0c\0\0\0\x01\x01\x04\0\x01\0\0\0\x09\0\0\0", 34);
+    const std::string bmp = std::string("BM") + std::string(12, '\0') + std::string("\x28\0\0\0\x0c\0\0\0\xf7\xff\xff\xff", 12);
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> data;
+        std::optional<PictureSize> size;
+    } cases[] = {
+        {"png", *platform::graphics::encodePNG(Image(12, 9, std::vector<std::uint8_t>(12 * 9 * 4, 255))), PictureSize{12, 9}},
+        {"jpeg", *platform::graphics::encodeJPEG(Image(12, 9, std::vector<std::uint8_t>(12 * 9 * 4, 255)), 0.9), PictureSize{12, 9}},
+        {"png claiming 65500 x 65500", fixturePicture("huge-65500.png"), PictureSize{65500, 65500}},
+        {"jpeg claiming 20000 x 20000", fixturePicture("huge-20000.jpg"), PictureSize{20000, 20000}},
+        {"top-down bmp", {bmp.begin(), bmp.end()}, PictureSize{12, 9}},
+        {"ppm with a comment", {'P', '6', '\n', '#', ' ', 'x', '\n', '1', '2', ' ', '9', '\n'}, PictureSize{12, 9}},
+        {"tiff", {tiff.begin(), tiff.end()}, PictureSize{12, 9}},
+        {"png signature then garbage", fixturePicture("garbage.png"), std::nullopt},
+        {"cut jpeg header", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'}, std::nullopt},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pictureSize(c.data.data(), c.data.size()), c.size);
+    }
+}
+
+TEST(PictureHeaderTest, PicturesOverTheLimitOrUndecodableAreRefusedWithoutDecoding) {
+    for (const char* name : {"huge-65500.png", "huge-20000.png", "huge-20000.jpg", "garbage.png", "cut.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::graphics::decodeImage(fixturePicture(name)));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The picture decoder and the header reader on any bytes: a picture or nothing, never a crash,
+// a hang or an allocation for more than the pixel limit; a decoded picture has the size its
+// header states.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/PictureHeader.h"
+
+namespace graphics = platform::graphics;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto stated = graphics::pictureSize(data, size);
+    const auto image = graphics::decodeImage(data, size);
+    if (!image) return 0;
+    const graphics::PictureSize decoded{static_cast<std::uint32_t>(image->pixelWidth()),
+                                        static_cast<std::uint32_t>(image->pixelHeight())};
+    if (decoded.pixels() == 0 || decoded.pixels() > graphics::MAX_PICTURE_PIXELS) __builtin_trap();
+    if (stated && !(*stated == decoded)) __builtin_trap();
+    return 0;
+}
