@@ -18,6 +18,8 @@ namespace platform::vision {
 //   front camera is a third to a half of it);
 // - accurate: the frame is searched at the width that brings a face of `minFaceSize` of the width
 //   to 80 pixels (at most twice the frame's own width).
+// Both modes look for faces turned aside as well as for those that look ahead: a selfie taken with
+// the head a little turned still shows one face, and a bystander in profile is still a second one.
 // Either way, faces narrower than `minFaceSize` of the frame's width are not reported. Landmarks
 // and classifications are not computed: no one reads them.
 class DlibFaceDetector : public FaceDetector {
