@@ -21,6 +21,8 @@ namespace {
 // pixels wide and the face in it well above the detector's 80 pixels, whatever the card's size in
 // the picture.
 constexpr int CARD_WIDTH = 900;
+// The shorter side below which a picture is not searched for a card.
+constexpr int SMALLEST_CARD_PICTURE = 240;
 // The card's outline is looked for on a copy of at most this many pixels a side.
 constexpr int OUTLINE_SIDE = 640;
 
@@ -52,6 +54,9 @@ struct PortraitArea {
 };
 
 std::optional<PortraitArea> portraitArea(const VisionImage& image, const cv::Mat& gray) {
+    // Even filling such a picture, a card's portrait would be smaller than the smallest face the
+    // detector finds; and the model's first, warming use on a small blank picture stays short.
+    if (std::min(gray.cols, gray.rows) < SMALLEST_CARD_PICTURE) return std::nullopt;
     const double factor = std::min(1.0, double(OUTLINE_SIDE) / std::max(gray.cols, gray.rows));
     auto quad = CardRectifier::findCard(ImageMat::uprightBgr(image, factor));
     if (!quad) return std::nullopt;
