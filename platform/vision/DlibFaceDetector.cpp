@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/vision/FrontalFaceModel.h"
 #include "platform/vision/ImageMat.h"
 
 namespace platform::vision {
@@ -53,7 +54,7 @@ struct DlibFaceDetector::Worker {
             std::vector<dlib::rect_detection> detections;
             {
                 std::lock_guard lock(mutex);
-                if (!model) model = std::make_unique<dlib::frontal_face_detector>(dlib::get_frontal_face_detector());
+                if (!model) model = std::make_unique<dlib::frontal_face_detector>(makeFrontalFaceDetector());
                 (*model)(dlib::cv_image<unsigned char>(work), detections, 0.0);
             }
             std::vector<DetectedFace> faces;

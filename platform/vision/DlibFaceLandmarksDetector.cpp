@@ -11,6 +11,7 @@
 
 #include "platform/vision/CardLayout.h"
 #include "platform/vision/CardRectifier.h"
+#include "platform/vision/FrontalFaceModel.h"
 #include "platform/vision/ImageMat.h"
 
 namespace platform::vision {
@@ -85,7 +86,7 @@ double overlap(const cv::Rect2d& a, const cv::Rect2d& b) {
 }  // namespace
 
 struct DlibFaceLandmarksDetector::Model {
-    dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    dlib::frontal_face_detector detector = makeFrontalFaceDetector();
 
     // Faces on an upright grey picture, in its pixels, scaled back by `toPicture` and shifted by
     // `origin`.
