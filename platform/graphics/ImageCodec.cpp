@@ -201,6 +201,8 @@ bool compressPng(const std::uint8_t* rgba, std::size_t width, std::size_t height
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 0);
+    // Larger IDAT chunks: a 12-megapixel photo goes out in tens of writes, not thousands.
+    png_set_compression_buffer_size(png, std::size_t{1} << 20);
     png_write_info(png, info);
     if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (std::size_t y = 0; y < height; ++y) png_write_row(png, rgba + y * width * 4);
@@ -223,8 +225,11 @@ std::optional<Bytes> encodePNG(const Image& image) {
             break;
         }
     }
+    // The stored rows, a filter byte each, and room for the blocks' and chunks' headers: the
+    // output is never moved while it grows.
+    const std::size_t raw = height * (1 + width * (opaque ? 3 : 4));
     Bytes out;
-    out.reserve(width * height);
+    out.reserve(raw + raw / 1024 + 4096);
     if (!compressPng(rgba, width, height, opaque, &out)) return std::nullopt;
     return out;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
 #include <mutex>
 
 #include "common/utils/Constants.h"
@@ -16,7 +19,6 @@
 #include "platform/capture/DeviceInput.h"
 #include "platform/capture/SessionPreset.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/DrawingContext.h"
@@ -93,19 +95,9 @@ std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
         factory = detectorSlot();
     }
     if (factory) return factory();
-    // One detector serves every screen; its model is guarded by the detector itself. The model is
-    // built on its first use, which takes about a third of a second: that use is a search of a
-    // small blank picture on a queue of its own, started as the first screen is made, so that the
-    // main queue never waits for it (a photo that comes sooner waits inside the detector).
-    static const auto shared = [] {
-        auto detector = std::make_shared<vision::DlibFaceLandmarksDetector>();
-        auto loader = std::make_shared<platform::dispatch::SerialQueue>("face.detector.load");
-        loader->async([loader, detector]() mutable {
-            detector->perform(vision::VisionImage(Image::filled(64, 64, 255, 255, 255)));
-            loader.reset();  // the queue's thread ends once this task has run
-        });
-        return detector;
-    }();
+    // The detector's model is loaded on first use and guarded by the detector itself, so one
+    // serves every screen and only the first photo of the process pays for the loading.
+    static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
     return shared;
 }
 
@@ -117,6 +109,33 @@ int majorVersion(const std::string& version) {
         major = std::min(major * 10 + (c - '0'), 100000);
     }
     return major;
+}
+
+// The photo with each pixel repeated `factor` times across and down. The marked copy of a face is
+// drawn at the screen's scale and shown nowhere: interpolating the millions of pixels that this
+// enlarges a photo to (17 million for 1200 x 1600 at a phone's scale 3) cost ten times the rest of
+// the face check, while repeated pixels draw straight through.
+std::optional<Image> enlarged(const Image& photo, int factor) {
+    const std::size_t width = static_cast<std::size_t>(photo.pixelWidth());
+    const std::size_t height = static_cast<std::size_t>(photo.pixelHeight());
+    const std::size_t k = static_cast<std::size_t>(factor);
+    std::vector<std::uint8_t> rgba;
+    try {
+        rgba.resize(width * k * height * k * 4);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    const std::size_t outRow = width * k * 4;
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* source = photo.data() + y * photo.bytesPerRow();
+        std::uint8_t* first = rgba.data() + y * k * outRow;
+        for (std::size_t x = 0; x < width; ++x) {
+            for (std::size_t i = 0; i < k; ++i) std::memcpy(first + (x * k + i) * 4, source + x * 4, 4);
+        }
+        for (std::size_t i = 1; i < k; ++i) std::memcpy(first + i * outRow, first, outRow);
+    }
+    return Image(photo.pixelWidth() * factor, photo.pixelHeight() * factor, std::move(rgba),
+                 photo.scale() * factor, photo.orientation());
 }
 
 std::string textOf(const nlohmann::json& dictionary, const std::string& key) {
@@ -666,7 +685,12 @@ void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObserv
     }
     const double W = size.width, H = size.height;
     context->scaleBy(scale, scale);
-    context->drawImage(photo, Rect(0, 0, W, H));
+    // A whole number of the context's pixels to each of the photo's: repeat them.
+    const double factor = scale / photo.scale();
+    std::optional<Image> large;
+    if (factor > 1 && factor <= 8 && factor == std::floor(factor) && photo.hasBitmap())
+        large = enlarged(photo, static_cast<int>(factor));
+    context->drawImage(large ? *large : photo, Rect(0, 0, W, H));
     context->translateBy(0, H);
     context->scaleBy(1.0, -1.0);
 
