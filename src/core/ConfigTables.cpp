@@ -1,5 +1,7 @@
 #include "core/ConfigTables.h"
 
+#include "common/utils/UIColorExtension.h"
+
 namespace velmora {
 
 nlohmann::json tableIn(const nlohmann::json& dictionary, const std::string& key) {
@@ -14,6 +16,11 @@ std::optional<std::string> textIn(const nlohmann::json& table, const std::string
     auto it = table.find(key);
     if (it == table.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
+}
+
+std::optional<platform::graphics::Color> colorIn(const nlohmann::json& table, const std::string& key) {
+    if (auto text = textIn(table, key)) return colorWithHexString(*text);
+    return std::nullopt;
 }
 
 }  // namespace velmora

@@ -221,10 +221,7 @@ bool IdRecognizeViewController::hostLook(nlohmann::json& general) const {
 void IdRecognizeViewController::applyHostLook(const nlohmann::json& general) {
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
     const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
-    auto color = [&colors](const std::string& key) -> std::optional<Color> {
-        if (auto text = textIn(colors, key)) return colorWithHexString(*text);
-        return std::nullopt;
-    };
+    auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
     // A named image the host's bundle lacks leaves the button without one.
     auto image = [&images](const std::string& key) -> std::optional<std::optional<Image>> {
         if (auto name = textIn(images, key)) return ui::imageNamed(*name, Bundle::main());

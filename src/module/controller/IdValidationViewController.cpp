@@ -127,10 +127,7 @@ void IdValidationViewController::applyHostLook(const nlohmann::json& general) {
     // still apply.
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
     const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
-    auto color = [&colors](const std::string& key) -> std::optional<Color> {
-        if (auto text = textIn(colors, key)) return colorWithHexString(*text);
-        return std::nullopt;
-    };
+    auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
     auto navigation = navigationController();
 
     if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR); tint && navigation) {
