@@ -199,12 +199,13 @@ constexpr double PHRASE_HEIGHT = 30;
 
 // The label column of a rectified card's ink picture, one line read at a time: the rules need the
 // labels, and reading a dozen short phrases costs a fraction of reading the whole card as a page.
-// Blur and compression soften thin letters (an l read as t or i); when an expected label is still
-// missing, a sharpened copy of each phrase is read again.
+// The labels asked for are a card's first and last rows (NIK at the top, the validity date at the
+// bottom), so the phrases are read from both ends of the column towards its middle, and reading
+// stops once every expected line is in: two phrases of a dozen on most cards. Blur and
+// compression soften thin letters (an l read as t or i); when an expected label is still missing,
+// a sharpened copy of each phrase is read again.
 Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options) {
-    Text text;
     const auto phrases = CardLayout::labelPhrases(ink);
-    if (phrases.empty()) return text;
     const cv::Rect whole(0, 0, ink.cols, ink.rows);
     std::vector<cv::Mat> crops;
     for (const auto& p : phrases) {
@@ -215,16 +216,37 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
         cv::resize(crop, crop, {}, factor, factor, factor > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
         crops.push_back(crop);
     }
-    TextBlock column;
-    for (const auto& crop : crops) Engine::addLine(column, engine.readLine(crop));
-    text.blocks.push_back(std::move(column));
-    if (missingExpected(text, options)) {
-        TextBlock again;
-        for (const auto& crop : crops) Engine::addLine(again, engine.readLine(sharpened(crop, 1.5, 1.0)));
-        Text extra;
-        extra.blocks.push_back(std::move(again));
-        addNewLines(text, std::move(extra));
+    std::vector<std::size_t> order;
+    for (std::size_t front = 0, back = crops.size(); front < back;) {
+        order.push_back(front++);
+        if (front < back) order.push_back(--back);
     }
+    const bool untilExpected = !options.expectedLines.empty();
+    Text seen;  // every line read so far, once
+    seen.blocks.emplace_back();
+    std::vector<TextBlock> rows(crops.size());  // each phrase's new lines, in the column's order
+    const auto complete = [&] { return untilExpected && !missingExpected(seen, options); };
+    const auto readPhrases = [&](const auto& prepare) {
+        for (std::size_t i : order) {
+            if (complete()) return;
+            TextBlock read;
+            Engine::addLine(read, engine.readLine(prepare(crops[i])));
+            for (auto& line : read.lines) {
+                if (hasLine(seen, line.text)) continue;
+                seen.blocks.front().lines.push_back(line);
+                rows[i].lines.push_back(std::move(line));
+            }
+        }
+    };
+    readPhrases([](const cv::Mat& crop) { return crop; });
+    if (untilExpected) readPhrases([](const cv::Mat& crop) { return sharpened(crop, 1.5, 1.0); });
+
+    Text text;
+    TextBlock column;
+    for (auto& row : rows) {
+        for (auto& line : row.lines) column.lines.push_back(std::move(line));
+    }
+    if (!column.lines.empty()) text.blocks.push_back(std::move(column));
     return text;
 }
 

@@ -41,7 +41,8 @@ public:
         // Width of the rectified card, in pixels: its field text comes out about 26 pixels high,
         // enough to find the label column's phrases apart.
         int cardWidth = 1080;
-        // Lines whose absence from the label column calls for the further readings; none: never.
+        // The lines the caller needs: the label column is read until they are all in, and their
+        // absence calls for the further readings. None: the whole column is read, once.
         std::vector<std::string> expectedLines = {"NIK", "Berlaku Hingga"};
         // A gap between two words wider than this many line heights ends a line.
         double wideGap = 1.0;

@@ -73,11 +73,25 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValu
     const auto lines = linesOf(*report->text);
     EXPECT_THAT(lines, Contains("NIK"));
     EXPECT_THAT(lines, Contains("Berlaku Hingga"));
-    EXPECT_THAT(lines, Contains("Tempat/Tgl Lahir"));
     // No label comes out with its colon or its value.
     EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga :"))));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga:"))));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
+}
+
+TEST_F(TesseractTextRecognizerTest, ReadsTheWholeLabelColumnWhenNoLinesAreExpected) {
+    TesseractTextRecognizer::Options options;
+    options.expectedLines.clear();
+    TesseractTextRecognizer whole(options);
+    const auto report = start(whole, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
+    ASSERT_TRUE(waitFor(report));
+    ASSERT_TRUE(report->text);
+    const auto lines = linesOf(*report->text);
+    for (const char* label : {"NIK", "Tempat/Tgl Lahir", "Berlaku Hingga"}) EXPECT_THAT(lines, Contains(label));
+    // Top to bottom, as the card prints them.
+    const auto at = [&](const char* label) { return std::find(lines.begin(), lines.end(), label) - lines.begin(); };
+    EXPECT_LT(at("NIK"), at("Tempat/Tgl Lahir"));
+    EXPECT_LT(at("Tempat/Tgl Lahir"), at("Berlaku Hingga"));
 }
 
 // Photos as real ones are: background print and tint under the text, the colon set right after
