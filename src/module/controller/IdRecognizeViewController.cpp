@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 #include <vector>
-#include <mutex>
 
 #include "common/utils/Constants.h"
+#include "common/utils/FactorySlot.h"
 #include "common/utils/ImageUtils.h"
 #include "common/utils/PortraitLock.h"
 #include "common/utils/UIColorExtension.h"
@@ -63,38 +63,23 @@ constexpr Color BACKGROUND{0, 0, 0, 2.7};
 constexpr double SHUTTER_CORNER_RADIUS = 35;
 constexpr double SUCCESS_INTERVAL = 1.0;
 
-std::mutex& factoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+FactorySlot<IdRecognizeViewController::TextRecognizerFactory>& recognizerSlot() {
+    static FactorySlot<IdRecognizeViewController::TextRecognizerFactory> slot;
+    return slot;
 }
 
-IdRecognizeViewController::TextRecognizerFactory& recognizerSlot() {
-    static IdRecognizeViewController::TextRecognizerFactory factory;
-    return factory;
-}
-
-IdRecognizeViewController::FaceLandmarksDetectorFactory& detectorSlot() {
-    static IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
-    return factory;
+FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory>& detectorSlot() {
+    static FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory> slot;
+    return slot;
 }
 
 std::shared_ptr<vision::TextRecognizer> makeTextRecognizer() {
-    IdRecognizeViewController::TextRecognizerFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = recognizerSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = recognizerSlot().get()) return factory();
     return std::make_shared<vision::TesseractTextRecognizer>();
 }
 
 std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
-    IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = detectorSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = detectorSlot().get()) return factory();
     // The detector's model is loaded on first use and guarded by the detector itself, so one
     // serves every screen and only the first photo of the process pays for the loading.
     static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
@@ -162,13 +147,11 @@ IdRecognizeViewController::~IdRecognizeViewController() {
 }
 
 void IdRecognizeViewController::setTextRecognizerFactory(TextRecognizerFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    recognizerSlot() = std::move(factory);
+    recognizerSlot().set(std::move(factory));
 }
 
 void IdRecognizeViewController::setFaceLandmarksDetectorFactory(FaceLandmarksDetectorFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    detectorSlot() = std::move(factory);
+    detectorSlot().set(std::move(factory));
 }
 
 std::shared_ptr<IdRecognizeViewController> IdRecognizeViewController::self() {

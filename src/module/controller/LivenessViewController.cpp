@@ -4,6 +4,7 @@
 #include <random>
 
 #include "common/utils/Constants.h"
+#include "common/utils/FactorySlot.h"
 #include "common/utils/UIColorExtension.h"
 #include "common/utils/UIDeviceExtension.h"
 #include "core/ConfigConstant.h"
@@ -46,38 +47,23 @@ constexpr double INSTRUCTION_CORNER_RADIUS = 20;
 constexpr double PREVIEW_CORNER_RADIUS = 95;
 const Rect RING_FRAME(0, 0, 257, 255);
 
-std::mutex& factoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+FactorySlot<LivenessViewController::FaceDetectorFactory>& detectorSlot() {
+    static FactorySlot<LivenessViewController::FaceDetectorFactory> slot;
+    return slot;
 }
 
-LivenessViewController::FaceDetectorFactory& detectorSlot() {
-    static LivenessViewController::FaceDetectorFactory factory;
-    return factory;
-}
-
-LivenessViewController::SpeechSynthesizerFactory& speechSlot() {
-    static LivenessViewController::SpeechSynthesizerFactory factory;
-    return factory;
+FactorySlot<LivenessViewController::SpeechSynthesizerFactory>& speechSlot() {
+    static FactorySlot<LivenessViewController::SpeechSynthesizerFactory> slot;
+    return slot;
 }
 
 std::shared_ptr<vision::FaceDetector> makeFaceDetector(const vision::FaceDetectorOptions& options) {
-    LivenessViewController::FaceDetectorFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = detectorSlot();
-    }
-    if (factory) return factory(options);
+    if (auto factory = detectorSlot().get()) return factory(options);
     return std::make_shared<vision::DlibFaceDetector>(options);
 }
 
 std::shared_ptr<platform::speech::SpeechSynthesizer> makeSpeechSynthesizer() {
-    LivenessViewController::SpeechSynthesizerFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = speechSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = speechSlot().get()) return factory();
     return std::make_shared<platform::speech::EspeakSpeechSynthesizer>();
 }
 
@@ -107,13 +93,11 @@ LivenessViewController::LivenessViewController()
 LivenessViewController::~LivenessViewController() = default;
 
 void LivenessViewController::setFaceDetectorFactory(FaceDetectorFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    detectorSlot() = std::move(factory);
+    detectorSlot().set(std::move(factory));
 }
 
 void LivenessViewController::setSpeechSynthesizerFactory(SpeechSynthesizerFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    speechSlot() = std::move(factory);
+    speechSlot().set(std::move(factory));
 }
 
 std::shared_ptr<LivenessViewController> LivenessViewController::self() {
