@@ -5,6 +5,7 @@
 
 #include "common/utils/Constants.h"
 #include "common/utils/FactorySlot.h"
+#include "common/utils/PortraitLock.h"
 #include "common/utils/UIColorExtension.h"
 #include "common/utils/UIDeviceExtension.h"
 #include "core/ConfigConstant.h"
@@ -12,14 +13,12 @@
 #include "liveness/antispoof/FaceAntiSpoofing.h"
 #include "liveness/constant/SelfieContants.h"
 #include "platform/capture/SessionPreset.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/speech/EspeakSpeechSynthesizer.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Device.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -289,11 +288,7 @@ void LivenessViewController::stopCapture(const std::shared_ptr<CameraPreview>& s
 
 void LivenessViewController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
-    ViewController::attemptRotationToDeviceOrientation();
-    platform::dispatch::RunLoop::main().async([] {
-        ui::Device::current().setValue(static_cast<std::int64_t>(ui::InterfaceOrientation::Portrait),
-                                       "orientation");
-    });
+    PortraitLock::afterLayout();
 }
 
 void LivenessViewController::viewWillAppear(bool animated) { ViewController::viewWillAppear(animated); }
