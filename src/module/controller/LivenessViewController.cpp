@@ -6,6 +6,7 @@
 #include "common/utils/Constants.h"
 #include "common/utils/FactorySlot.h"
 #include "common/utils/PortraitLock.h"
+#include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "common/utils/UIDeviceExtension.h"
 #include "core/ConfigConstant.h"
@@ -13,14 +14,11 @@
 #include "liveness/antispoof/FaceAntiSpoofing.h"
 #include "liveness/constant/SelfieContants.h"
 #include "platform/capture/SessionPreset.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/speech/EspeakSpeechSynthesizer.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/NamedImage.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/vision/DlibFaceDetector.h"
@@ -31,17 +29,14 @@ namespace velmora {
 
 namespace {
 
-using platform::foundation::Bundle;
 using platform::foundation::Console;
 using platform::foundation::NotificationCenter;
-using platform::graphics::Color;
 using platform::graphics::Image;
 using platform::graphics::Point;
 using platform::graphics::Rect;
 namespace ui = platform::ui;
 namespace vision = platform::vision;
 
-const std::string BACK_IMAGE = "velmora-back.png";
 constexpr double INSTRUCTION_CORNER_RADIUS = 20;
 constexpr double PREVIEW_CORNER_RADIUS = 95;
 const Rect RING_FRAME(0, 0, 257, 255);
@@ -130,16 +125,9 @@ nlohmann::json LivenessViewController::checkStart() const {
 void LivenessViewController::viewDidLoad() {
     ViewController::viewDidLoad();
 
-    if (auto navigation = navigationController()) {
-        if (auto top = navigation->navigationBar()->topItem()) {
-            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
-                                                                          ui::BarButtonItemStyle::Plain));
-        }
-    }
-
-    const nlohmann::json general = configManager->getClientGeneral();
-    if (general.is_object() && !general.empty()) {
-        applyHostLook(general);
+    ScreenLook::clearBackTitle(*this);
+    if (auto general = ScreenLook::hostGeneral(*configManager)) {
+        applyHostLook(*general);
     } else {
         applyBuiltInLook();
     }
@@ -164,16 +152,7 @@ void LivenessViewController::viewDidLoad() {
 }
 
 void LivenessViewController::applyBuiltInLook() {
-    const Color accent = colorWithHexString(ACCENT_COLOR);
-    navigationItem()->setTitle(Constants::SCANFACE);
-    if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
-    }
-    const auto image = ui::imageNamed(BACK_IMAGE, Bundle::library());
-    if (auto back = btnBack.get()) {
-        back->setTintColor(accent);
-        back->setImage(image);
-    }
+    ScreenLook::dressBuiltInBar(*this, Constants::SCANFACE, colorWithHexString(ACCENT_COLOR), btnBack.get());
     if (auto instruction = stepIndicator.get()) {
         instruction->setText(detectionOptions.front());
         speakText(detectionOptions.front());
@@ -183,24 +162,9 @@ void LivenessViewController::applyBuiltInLook() {
 
 void LivenessViewController::applyHostLook(const nlohmann::json& general) {
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
-    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
-    auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
-    auto navigation = navigationController();
+    ScreenLook::dressHostBar(*this, general, btnBack.get());
 
-    if (navigation) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR)) navigation->navigationBar()->setBarTintColor(tint);
-    }
-    if (auto back = btnBack.get()) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
-        // A name the host's bundle lacks leaves the button without an image.
-        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_BACK))
-            back->setImage(ui::imageNamed(*name, Bundle::main()));
-    }
-
-    const nlohmann::json texts = tableIn(configManager->getClientLang(),
-                                         configManager->getLang() == ConfigConstant::LANG_ID
-                                             ? ConfigConstant::LANG_ID
-                                             : ConfigConstant::LANG_EN);
+    const nlohmann::json texts = ScreenLook::hostTexts(*configManager);
     if (auto title = textIn(texts, ConfigConstant::LANG_LIVENESS_TITLE)) navigationItem()->setTitle(*title);
     auto instruction = stepIndicator.get();
     if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_INSTRUCTION); text && instruction) {
@@ -212,10 +176,7 @@ void LivenessViewController::applyHostLook(const nlohmann::json& general) {
     if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_BRIGHTNESS_ERROR_MESSAGE))
         BRIGHTNESS_ERROR_MESSAGE = *text;
 
-    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
-    }
-    if (auto textColor = color(ConfigConstant::COLOR_LIVENESS_INSTRUCTION)) {
+    if (auto textColor = colorIn(colors, ConfigConstant::COLOR_LIVENESS_INSTRUCTION)) {
         if (instruction) instruction->setTextColor(*textColor);
         if (auto counter = counterLabel.get()) counter->setTextColor(*textColor);
     }
