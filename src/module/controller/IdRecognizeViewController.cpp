@@ -4,11 +4,12 @@
 #include <cmath>
 #include <new>
 #include <vector>
-#include <mutex>
 
 #include "common/utils/Constants.h"
+#include "common/utils/FactorySlot.h"
 #include "common/utils/ImageUtils.h"
 #include "common/utils/PortraitLock.h"
+#include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
@@ -55,45 +56,29 @@ const std::string WARNING_TITLE = "Warning";
 const std::string SUCCESS_IMAGE = "vlmr_ic_success.png";
 const std::string FLASH_IMAGE = "vlmr_ic_flash.png";
 const std::string NO_FLASH_IMAGE = "vlmr_ic_no_flash.png";
-const std::string BACK_IMAGE = "velmora-back.png";
 
 // The platform clamps the alpha component to 1: the background is opaque black.
 constexpr Color BACKGROUND{0, 0, 0, 2.7};
 constexpr double SHUTTER_CORNER_RADIUS = 35;
 constexpr double SUCCESS_INTERVAL = 1.0;
 
-std::mutex& factoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+FactorySlot<IdRecognizeViewController::TextRecognizerFactory>& recognizerSlot() {
+    static FactorySlot<IdRecognizeViewController::TextRecognizerFactory> slot;
+    return slot;
 }
 
-IdRecognizeViewController::TextRecognizerFactory& recognizerSlot() {
-    static IdRecognizeViewController::TextRecognizerFactory factory;
-    return factory;
-}
-
-IdRecognizeViewController::FaceLandmarksDetectorFactory& detectorSlot() {
-    static IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
-    return factory;
+FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory>& detectorSlot() {
+    static FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory> slot;
+    return slot;
 }
 
 std::shared_ptr<vision::TextRecognizer> makeTextRecognizer() {
-    IdRecognizeViewController::TextRecognizerFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = recognizerSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = recognizerSlot().get()) return factory();
     return std::make_shared<vision::TesseractTextRecognizer>();
 }
 
 std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
-    IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = detectorSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = detectorSlot().get()) return factory();
     // The detector's model is loaded on first use and guarded by the detector itself, so one
     // serves every screen and only the first photo of the process pays for the loading.
     static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
@@ -134,13 +119,11 @@ IdRecognizeViewController::~IdRecognizeViewController() {
 }
 
 void IdRecognizeViewController::setTextRecognizerFactory(TextRecognizerFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    recognizerSlot() = std::move(factory);
+    recognizerSlot().set(std::move(factory));
 }
 
 void IdRecognizeViewController::setFaceLandmarksDetectorFactory(FaceLandmarksDetectorFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    detectorSlot() = std::move(factory);
+    detectorSlot().set(std::move(factory));
 }
 
 std::shared_ptr<IdRecognizeViewController> IdRecognizeViewController::self() {
@@ -158,17 +141,9 @@ bool IdRecognizeViewController::claimEnding() {
 void IdRecognizeViewController::viewDidLoad() {
     ViewController::viewDidLoad();
 
-    auto navigation = navigationController();
-    if (navigation) {
-        if (auto top = navigation->navigationBar()->topItem()) {
-            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
-                                                                          ui::BarButtonItemStyle::Plain));
-        }
-    }
-
-    nlohmann::json general;
-    if (hostLook(general)) {
-        applyHostLook(general);
+    ScreenLook::clearBackTitle(*this);
+    if (auto general = ScreenLook::hostGeneral(*configManager)) {
+        applyHostLook(*general);
     } else {
         applyBuiltInLook();
     }
@@ -185,51 +160,30 @@ void IdRecognizeViewController::viewDidLoad() {
     }
 }
 
-bool IdRecognizeViewController::hostLook(nlohmann::json& general) const {
-    general = configManager->getClientGeneral();
-    return general.is_object() && !general.empty();
-}
-
 void IdRecognizeViewController::applyHostLook(const nlohmann::json& general) {
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
     const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
     auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
-    // A named image the host's bundle lacks leaves the button without one.
-    auto image = [&images](const std::string& key) -> std::optional<std::optional<Image>> {
-        if (auto name = textIn(images, key)) return ui::imageNamed(*name, Bundle::main());
-        return std::nullopt;
-    };
-    auto navigation = navigationController();
     const auto& item = navigationItem();
 
-    if (navigation) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR))
-            navigation->navigationBar()->setBarTintColor(tint);
-    }
-    if (auto back = btnBack.get()) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
-        if (auto picture = image(ConfigConstant::IMAGE_TITLE_BAR_BACK)) back->setImage(*picture);
-        item->setLeftBarButtonItems({back});
-    }
+    ScreenLook::dressHostBar(*this, general, btnBack.get());
+    if (auto back = btnBack.get()) item->setLeftBarButtonItems({back});
     if (auto flash = btnFlash.get()) {
         if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) flash->setTintColor(tint);
-        if (auto picture = image(ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE)) flash->setImage(*picture);
+        // A named image the host's bundle lacks leaves the button without one.
+        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE)) {
+            flash->setImage(ui::imageNamed(*name, Bundle::main()));
+        }
         item->setRightBarButtonItems({flash});
     }
 
-    const nlohmann::json lang = configManager->getClientLang();
-    const nlohmann::json texts =
-        tableIn(lang, configManager->getLang() == ConfigConstant::LANG_ID ? ConfigConstant::LANG_ID
-                                                                          : ConfigConstant::LANG_EN);
+    const nlohmann::json texts = ScreenLook::hostTexts(*configManager);
     if (auto title = textIn(texts, ConfigConstant::LANG_ID_RECOGNIZE_TITLE)) item->setTitle(*title);
     auto instruction = lbPostitionCard.get();
     if (auto text = textIn(texts, ConfigConstant::LANG_ID_RECOGNIZE_INSTRUCTION); text && instruction) {
         instruction->setText(*text);
     }
 
-    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
-    }
     if (auto textColor = color(ConfigConstant::COLOR_ID_RECOGNIZE_INSTRUCTION); textColor && instruction) {
         instruction->setTextColor(*textColor);
     }
@@ -238,22 +192,14 @@ void IdRecognizeViewController::applyHostLook(const nlohmann::json& general) {
 
 void IdRecognizeViewController::applyBuiltInLook() {
     const Color accent = colorWithHexString(ACCENT_COLOR);
-    const auto& item = navigationItem();
-    item->setTitle(Constants::TAKEIDPICTURE);
-    if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
-    }
+    ScreenLook::dressBuiltInBar(*this, Constants::TAKEIDPICTURE, accent, btnBack.get());
     view()->setBackgroundColor(BACKGROUND);
     ui::NavigationBarAppearance::shared().setTintColor(accent);
     if (auto instruction = lbPostitionCard.get()) instruction->setText(BUILT_IN_INSTRUCTION);
     if (auto flash = btnFlash.get()) {
         flash->setTintColor(accent);
         flash->setImage(ui::imageNamed(FLASH_IMAGE, Bundle::library()));
-        item->setRightBarButtonItems({flash});
-    }
-    if (auto back = btnBack.get()) {
-        back->setTintColor(accent);
-        back->setImage(ui::imageNamed(BACK_IMAGE, Bundle::library()));
+        navigationItem()->setRightBarButtonItems({flash});
     }
 }
 
@@ -315,19 +261,20 @@ void IdRecognizeViewController::btnFlashAction(ui::BarButtonItem&) {
     }
 
     // Each press reads the stored look anew.
-    nlohmann::json general;
-    const bool host = hostLook(general);
-    const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
-    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
+    const std::optional<nlohmann::json> general = ScreenLook::hostGeneral(*configManager);
     auto flash = btnFlash.get();
     auto restyle = [&](bool torchOn) {
         if (!flash) return;
-        if (host) {
+        if (general) {
             const std::string& key = torchOn ? ConfigConstant::IMAGE_TITLE_BAR_FLASH_INACTIVE
                                              : ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE;
-            if (auto name = textIn(images, key)) flash->setImage(ui::imageNamed(*name, Bundle::main()));
-            if (auto tint = textIn(colors, ConfigConstant::COLOR_TITLE_BUTTON))
-                flash->setTintColor(colorWithHexString(*tint));
+            if (auto name = textIn(tableIn(*general, ConfigConstant::GENERAL_IMAGE), key)) {
+                flash->setImage(ui::imageNamed(*name, Bundle::main()));
+            }
+            if (auto tint = colorIn(tableIn(*general, ConfigConstant::GENERAL_COLOR),
+                                    ConfigConstant::COLOR_TITLE_BUTTON)) {
+                flash->setTintColor(tint);
+            }
         } else {
             flash->setTintColor(colorWithHexString(ACCENT_COLOR));
             flash->setImage(ui::imageNamed(torchOn ? NO_FLASH_IMAGE : FLASH_IMAGE, Bundle::library()));
