@@ -6,6 +6,12 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -98,11 +104,92 @@ std::vector<std::uint8_t> bitmapRoom(std::size_t bytes) {
     return room;
 }
 
+// Hands filled chunks to the sink. For a large picture the sink runs on a thread of its own, so
+// that the next chunk is packed while the last one is written (for a file, the copy into the
+// system's cache costs about as much as the packing); small pictures go straight through.
+class ChunkSender {
+public:
+    static constexpr std::size_t kBufferBytes = 8 + kPiece + 4;  // length, type, data, CRC
+
+    ChunkSender(const ByteSink& sink, bool threaded) : sink_(sink) {
+        for (auto& buffer : buffers_) buffer.resize(kBufferBytes);
+        if (!threaded) return;
+        try {
+            thread_ = std::thread([this] { drain(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the chunks go straight through.
+        }
+    }
+    ~ChunkSender() { finish(); }
+    ChunkSender(const ChunkSender&) = delete;
+    ChunkSender& operator=(const ChunkSender&) = delete;
+
+    std::uint8_t* buffer() { return buffers_[next_].data(); }
+
+    // Hands over the buffer, `size` bytes of it; the next buffer() is free to fill.
+    void send(std::size_t size) {
+        if (!thread_.joinable()) {
+            if (ok_) ok_ = sink_(buffers_[next_].data(), size);
+            return;
+        }
+        sizes_[next_] = size;
+        next_ = (next_ + 1) % kBuffers;
+        std::unique_lock lock(mutex_);
+        ++queued_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return queued_ < kBuffers; });
+    }
+
+    // Waits until every chunk has reached the sink; false when it refused one.
+    bool finish() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+        return ok_;
+    }
+
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr std::size_t kBuffers = 3;
+
+    void drain() {
+        std::size_t at = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return queued_ > 0 || closing_; });
+            if (queued_ == 0) return;
+            lock.unlock();
+            if (ok_) ok_ = sink_(buffers_[at].data(), sizes_[at]);
+            at = (at + 1) % kBuffers;
+            lock.lock();
+            --queued_;  // only now, so that the producer never refills a buffer being written
+            changed_.notify_all();
+        }
+    }
+
+    const ByteSink& sink_;
+    std::array<std::vector<std::uint8_t>, kBuffers> buffers_;
+    std::array<std::size_t, kBuffers> sizes_{};
+    std::size_t next_ = 0;
+    std::atomic<bool> ok_{true};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t queued_ = 0;  // handed over and not yet written
+    bool closing_ = false;
+    std::thread thread_;
+};
+
 // The zlib stream of stored blocks, cut into IDAT chunks of kPiece bytes as it is written.
 class StoredStreamWriter {
 public:
     StoredStreamWriter(const ByteSink& sink, std::size_t rawBytes)
-        : sink_(sink), rawLeft_(rawBytes), chunk_(8 + kPiece + 4) {
+        : rawLeft_(rawBytes), out_(sink, rawBytes >= kThreadedBytes) {
         // Deflate with a 32 KiB window, no preset dictionary, "fastest" level; the check bits make
         // the pair a multiple of 31.
         const std::uint8_t header[2] = {0x78, 0x01};
@@ -129,13 +216,16 @@ public:
         putBigEndian32(trailer, adler_);
         put(trailer, 4);
         if (used_ > 0) flush();
-        return ok_;
+        return out_.finish();
     }
 
     // False once the sink has refused a chunk.
-    bool ok() const { return ok_; }
+    bool ok() const { return out_.ok(); }
 
 private:
+    // From a few megabytes on, a second thread pays for itself.
+    static constexpr std::size_t kThreadedBytes = std::size_t{4} << 20;
+
     void startBlock() {
         const std::size_t length = std::min(rawLeft_, kMaxStoredBlock);
         const std::uint8_t final = length == rawLeft_ ? 1 : 0;
@@ -148,7 +238,7 @@ private:
     void put(const std::uint8_t* data, std::size_t size) {
         while (size > 0) {
             const std::size_t take = std::min(size, kPiece - used_);
-            std::memcpy(chunk_.data() + 8 + used_, data, take);
+            std::memcpy(out_.buffer() + 8 + used_, data, take);
             used_ += take;
             data += take;
             size -= take;
@@ -157,20 +247,19 @@ private:
     }
 
     void flush() {
-        putBigEndian32(chunk_.data(), static_cast<std::uint32_t>(used_));
-        std::memcpy(chunk_.data() + 4, "IDAT", 4);
-        putBigEndian32(chunk_.data() + 8 + used_, crc32(0, chunk_.data() + 4, used_ + 4));
-        if (ok_) ok_ = sink_(chunk_.data(), used_ + 12);
+        std::uint8_t* chunk = out_.buffer();
+        putBigEndian32(chunk, static_cast<std::uint32_t>(used_));
+        std::memcpy(chunk + 4, "IDAT", 4);
+        putBigEndian32(chunk + 8 + used_, crc32(0, chunk + 4, used_ + 4));
+        out_.send(used_ + 12);
         used_ = 0;
     }
 
-    const ByteSink& sink_;
     std::size_t rawLeft_;
     std::size_t blockLeft_ = 0;
     std::uint32_t adler_ = 1;
-    std::vector<std::uint8_t> chunk_;  // length, type, data, CRC
-    std::size_t used_ = 0;
-    bool ok_ = true;
+    ChunkSender out_;
+    std::size_t used_ = 0;  // data bytes in the chunk being filled
 };
 
 bool writeChunk(const ByteSink& sink, const char* type, const std::uint8_t* data, std::uint32_t size) {

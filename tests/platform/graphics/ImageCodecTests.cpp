@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/ImageCodec.h"
@@ -303,6 +305,53 @@ TEST(PictureHeaderTest, PicturesOverTheLimitOrUndecodableAreRefusedWithoutDecodi
         SCOPED_TRACE(name);
         EXPECT_FALSE(platform::graphics::decodeImage(fixturePicture(name)));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// libjpeg's own encoder in one pass, with the settings encodeJPEG uses.
+Bytes jpegInOnePass(const Image& image, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(image.pixelWidth());
+    info.image_height = static_cast<JDIMENSION>(image.pixelHeight());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_RGBA;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.data() + info.next_scanline * image.bytesPerRow());
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+TEST(ImageCodecTest, LargePicturesEncodedInStripsDecodeAsOnePass) {
+    // Over two megapixels, a height that leaves the last strip short, a width of part MCUs.
+    const Image image = cameraLike(2050, 1107);
+    const auto joined = encodeJPEG(image, 0.1);
+    ASSERT_TRUE(joined);
+    const Bytes restartInterval = {0xFF, 0xDD, 0x00, 0x04};
+    const bool inStrips = std::search(joined->begin(), joined->end(), restartInterval.begin(),
+                                      restartInterval.end()) != joined->end();
+    EXPECT_EQ(inStrips, std::thread::hardware_concurrency() > 1);
+    const auto back = decodeImage(*joined), reference = decodeImage(jpegInOnePass(image, 10));
+    ASSERT_TRUE(back && reference);
+    EXPECT_EQ(back->pixelWidth(), 2050);
+    EXPECT_EQ(back->pixelHeight(), 1107);
+    EXPECT_EQ(back->pixels(), reference->pixels());
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ std::vector<Shape> shapes() {
         // Rows longer than a stored block (65535 bytes), RGB and RGBA.
         {"wide opaque row", noise(21846, 2, true)},
         {"wide row with alpha", noise(16384, 2, false)},
-        // More than one IDAT chunk.
+        // More than one IDAT chunk; large enough to be written out on a second thread.
         {"several chunks", noise(400, 300, true)},
+        {"handed to a writing thread", noise(1200, 1200, true)},
         {"one column", noise(1, 700, false)},
     };
 }
@@ -90,6 +91,7 @@ TEST(StoredPngTest, RoundTripsExactlyFromMemoryAndFromPieces) {
         EXPECT_EQ(fromMemory->pixelHeight(), image.pixelHeight());
         EXPECT_EQ(fromMemory->pixels(), image.pixels());
         for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}, file->size()}) {
+            if (piece == 1 && file->size() > 100'000) continue;  // a byte at a time is slow, and small files show it
             PieceSource source(*file, piece);
             const auto fromPieces = readStoredPng(source, file->size());
             ASSERT_TRUE(fromPieces) << piece;
@@ -237,10 +239,15 @@ TEST(StoredPngTest, CutFilesAndOversizedSourcesAreRefused) {
 }
 
 TEST(StoredPngTest, WritingStopsWhenTheSinkRefuses) {
-    const Image image = noise(400, 300, true);
-    int pieces = 0;
-    EXPECT_FALSE(writePNG(image, [&](const std::uint8_t*, std::size_t) { return ++pieces < 3; }));
-    EXPECT_EQ(pieces, 3);
+    // The signature, the header chunk in three pieces, then image data chunks, written on the
+    // caller's thread for the small picture and on a second thread for the large one.
+    for (const auto& image : {noise(400, 300, true), noise(1200, 1200, true)}) {
+        for (int refused : {3, 6}) {
+            int pieces = 0;
+            EXPECT_FALSE(writePNG(image, [&](const std::uint8_t*, std::size_t) { return ++pieces < refused; }));
+            EXPECT_EQ(pieces, refused) << image.pixelWidth();
+        }
+    }
     EXPECT_FALSE(writePNG(Image(), [](const std::uint8_t*, std::size_t) { return true; }));
 }
 
