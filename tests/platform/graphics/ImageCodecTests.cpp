@@ -2,6 +2,7 @@
 #include <png.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -312,7 +313,7 @@ TEST(PictureHeaderTest, PicturesOverTheLimitOrUndecodableAreRefusedWithoutDecodi
 namespace {
 
 // libjpeg's own encoder in one pass, with the settings encodeJPEG uses.
-Bytes jpegInOnePass(const Image& image, int quality) {
+Bytes jpegInOnePass(const Image& image, int quality, unsigned restartInterval = 0) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -326,6 +327,7 @@ Bytes jpegInOnePass(const Image& image, int quality) {
     info.in_color_space = JCS_EXT_RGBA;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.restart_interval = restartInterval;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.data() + info.next_scanline * image.bytesPerRow());
@@ -343,10 +345,13 @@ TEST(ImageCodecTest, LargePicturesEncodedInStripsDecodeAsOnePass) {
     const Image image = cameraLike(2050, 1107);
     const auto joined = encodeJPEG(image, 0.1);
     ASSERT_TRUE(joined);
-    const Bytes restartInterval = {0xFF, 0xDD, 0x00, 0x04};
-    const bool inStrips = std::search(joined->begin(), joined->end(), restartInterval.begin(),
-                                      restartInterval.end()) != joined->end();
-    EXPECT_EQ(inStrips, std::thread::hardware_concurrency() > 1);
+    const Bytes restartMarker = {0xFF, 0xDD, 0x00, 0x04};
+    const auto marker = std::search(joined->begin(), joined->end(), restartMarker.begin(), restartMarker.end());
+    ASSERT_EQ(marker != joined->end(), std::thread::hardware_concurrency() > 1);
+    const unsigned interval = marker == joined->end() ? 0 : (unsigned{marker[4]} << 8) | marker[5];
+    // The very file one encoder writes with that restart interval.
+    EXPECT_EQ(*joined, jpegInOnePass(image, 10, interval));
+    // Which decodes to the pixels of a file without restarts.
     const auto back = decodeImage(*joined), reference = decodeImage(jpegInOnePass(image, 10));
     ASSERT_TRUE(back && reference);
     EXPECT_EQ(back->pixelWidth(), 2050);
