@@ -30,7 +30,7 @@ public:
     PieceSource(const Bytes& data, std::size_t piece) : data_(data), piece_(piece) {}
     std::optional<std::size_t> read(std::uint8_t* out, std::size_t size) override {
         const std::size_t take = std::min({size, piece_, data_.size() - at_});
-        std::memcpy(out, data_.data() + at_, take);
+        if (take > 0) std::memcpy(out, data_.data() + at_, take);
         at_ += take;
         return take;
     }
