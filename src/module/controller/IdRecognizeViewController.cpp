@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -95,33 +94,6 @@ int majorVersion(const std::string& version) {
         major = std::min(major * 10 + (c - '0'), 100000);
     }
     return major;
-}
-
-// The photo with each pixel repeated `factor` times across and down. The marked copy of a face is
-// drawn at the screen's scale and shown nowhere: interpolating the millions of pixels that this
-// enlarges a photo to (17 million for 1200 x 1600 at a phone's scale 3) cost ten times the rest of
-// the face check, while repeated pixels draw straight through.
-std::optional<Image> enlarged(const Image& photo, int factor) {
-    const std::size_t width = static_cast<std::size_t>(photo.pixelWidth());
-    const std::size_t height = static_cast<std::size_t>(photo.pixelHeight());
-    const std::size_t k = static_cast<std::size_t>(factor);
-    std::vector<std::uint8_t> rgba;
-    try {
-        rgba.resize(width * k * height * k * 4);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    const std::size_t outRow = width * k * 4;
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* source = photo.data() + y * photo.bytesPerRow();
-        std::uint8_t* first = rgba.data() + y * k * outRow;
-        for (std::size_t x = 0; x < width; ++x) {
-            for (std::size_t i = 0; i < k; ++i) std::memcpy(first + (x * k + i) * 4, source + x * 4, 4);
-        }
-        for (std::size_t i = 1; i < k; ++i) std::memcpy(first + i * outRow, first, outRow);
-    }
-    return Image(photo.pixelWidth() * factor, photo.pixelHeight() * factor, std::move(rgba),
-                 photo.scale() * factor, photo.orientation());
 }
 
 std::string textOf(const nlohmann::json& dictionary, const std::string& key) {
@@ -628,12 +600,11 @@ void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObserv
     }
     const double W = size.width, H = size.height;
     context->scaleBy(scale, scale);
-    // A whole number of the context's pixels to each of the photo's: repeat them.
-    const double factor = scale / photo.scale();
-    std::optional<Image> large;
-    if (factor > 1 && factor <= 8 && factor == std::floor(factor) && photo.hasBitmap())
-        large = enlarged(photo, static_cast<int>(factor));
-    context->drawImage(large ? *large : photo, Rect(0, 0, W, H));
+    // The copy is shown nowhere, and at a phone's scale 3 a 1200 x 1600 photo fills 17 million
+    // pixels: interpolating them cost ten times the rest of the face check, while the nearest
+    // pixel (a whole factor repeats the photo's pixels) is a copy.
+    context->setInterpolationQuality(platform::graphics::InterpolationQuality::None);
+    context->drawImage(photo, Rect(0, 0, W, H));
     context->translateBy(0, H);
     context->scaleBy(1.0, -1.0);
 
@@ -669,7 +640,7 @@ void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObserv
             context->strokePath();
         }
     }
-    tempOCR["face"] = context->makeImage().withScale(scale);
+    tempOCR["face"] = std::move(*context).makeImage().withScale(scale);
 }
 
 // --- colour band
