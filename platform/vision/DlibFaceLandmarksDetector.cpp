@@ -101,8 +101,10 @@ struct DlibFaceLandmarksDetector::Model {
 
 DlibFaceLandmarksDetector::DlibFaceLandmarksDetector() : DlibFaceLandmarksDetector(Options{}) {}
 
-DlibFaceLandmarksDetector::DlibFaceLandmarksDetector(Options options) : options_(options) {}
+DlibFaceLandmarksDetector::DlibFaceLandmarksDetector(Options options)
+    : options_(options), building_(std::async(std::launch::async, [] { return std::make_unique<Model>(); })) {}
 
+// A model still being built is waited for by the future's own destructor.
 DlibFaceLandmarksDetector::~DlibFaceLandmarksDetector() = default;
 
 FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image) {
@@ -126,7 +128,8 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
         std::vector<Found> found;
         {
             std::lock_guard lock(mutex_);
-            if (!model_) model_ = std::make_unique<Model>();
+            // A model whose building failed is tried again here, and fails with an error report.
+            if (!model_) model_ = building_.valid() ? building_.get() : std::make_unique<Model>();
             model_->search(whole, 1 / (scale * enlargement), {0, 0}, found);
             if (portrait) {
                 std::vector<Found> onCard;
