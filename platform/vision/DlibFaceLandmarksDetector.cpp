@@ -30,16 +30,6 @@ struct Found {
     double score;
 };
 
-// Scaled by `factor` on both axes, never below one pixel.
-cv::Mat resized(const cv::Mat& picture, double factor) {
-    if (factor == 1) return picture;
-    const cv::Size size(std::max(1, static_cast<int>(std::lround(picture.cols * factor))),
-                        std::max(1, static_cast<int>(std::lround(picture.rows * factor))));
-    cv::Mat out;
-    cv::resize(picture, out, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return out;
-}
-
 dlib::array2d<unsigned char> toDlib(const cv::Mat& gray) {
     dlib::array2d<unsigned char> pixels(gray.rows, gray.cols);
     for (int y = 0; y < gray.rows; ++y) std::copy_n(gray.ptr<unsigned char>(y), gray.cols, &pixels[y][0]);
@@ -116,7 +106,7 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
     try {
         const cv::Mat gray = ImageMat::uprightGray(image);
         const double scale = std::min(1.0, double(std::max(1, options_.workingWidth)) / gray.cols);
-        auto whole = toDlib(resized(gray, scale));
+        auto whole = toDlib(ImageMat::scaled(gray, scale));
         double enlargement = 1;
         for (int i = 0; i < options_.upsampling; ++i) {
             dlib::pyramid_up(whole);
