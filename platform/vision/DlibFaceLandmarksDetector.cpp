@@ -22,6 +22,9 @@ namespace {
 // pixels wide and the face in it well above the detector's 80 pixels, whatever the card's size in
 // the picture.
 constexpr int CARD_WIDTH = 900;
+// The portrait area enlarged by this much is searched again when no face was found on the card:
+// a soft photo's face then scores above the detector's threshold.
+constexpr double CLOSER_ENLARGEMENT = 1.7;
 // The shorter side below which a picture is not searched for a card.
 constexpr int SMALLEST_CARD_PICTURE = 240;
 // The card's outline is looked for on a copy of at most this many pixels a side.
@@ -136,6 +139,14 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                 std::vector<Found> onCard;
                 auto pixels = toDlib(portrait->gray);
                 model_->search(pixels, 1, {0, 0}, onCard);
+                const auto scoring = [&](const Found& f) { return f.score >= options_.minimumScore; };
+                if (std::none_of(found.begin(), found.end(), scoring) &&
+                    std::none_of(onCard.begin(), onCard.end(), scoring)) {
+                    // A soft or blurred portrait's features fall below the detector's smallest
+                    // scale: the area enlarged, only when nothing was found either way.
+                    auto enlarged = toDlib(resized(portrait->gray, CLOSER_ENLARGEMENT));
+                    model_->search(enlarged, 1 / CLOSER_ENLARGEMENT, {0, 0}, onCard);
+                }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.
                     std::vector<cv::Point2f> corners = {

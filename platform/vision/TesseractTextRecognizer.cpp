@@ -151,6 +151,17 @@ cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
     return out;
 }
 
+// A phrase of a soft or blurred photo made readable again. Blur joins neighbouring thin strokes:
+// the arm of an r runs into the l after it, which then reads as a t ("Bertaku"), or an l's top
+// fades and it reads as an i. Narrowing the phrase sharpens the letters across, where the strokes
+// meet, before unsharp masking restores their edges; the letters keep their height, by which the
+// line recogniser knows them.
+cv::Mat blurredLetters(const cv::Mat& crop) {
+    cv::Mat narrowed;
+    cv::resize(crop, narrowed, {}, 0.7, 1, cv::INTER_AREA);
+    return sharpened(narrowed, 1.5, 3.0);
+}
+
 }  // namespace
 
 struct TesseractTextRecognizer::Worker {
@@ -203,7 +214,7 @@ constexpr double PHRASE_HEIGHT = 30;
 // bottom), so the phrases are read from both ends of the column towards its middle, and reading
 // stops once every expected line is in: two phrases of a dozen on most cards. Blur and
 // compression soften thin letters (an l read as t or i); when an expected label is still missing,
-// a sharpened copy of each phrase is read again.
+// a narrowed and sharpened copy of each phrase is read again.
 Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options) {
     const auto phrases = CardLayout::labelPhrases(ink);
     const cv::Rect whole(0, 0, ink.cols, ink.rows);
@@ -239,7 +250,7 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
         }
     };
     readPhrases([](const cv::Mat& crop) { return crop; });
-    if (untilExpected) readPhrases([](const cv::Mat& crop) { return sharpened(crop, 1.5, 1.0); });
+    if (untilExpected) readPhrases(blurredLetters);
 
     Text text;
     TextBlock column;
