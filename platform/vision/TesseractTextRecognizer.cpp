@@ -240,12 +240,10 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
     const auto readPhrases = [&](const auto& prepare) {
         for (std::size_t i : order) {
             if (complete()) return;
-            TextBlock read;
-            Engine::addLine(read, engine.readLine(prepare(crops[i])));
-            for (auto& line : read.lines) {
-                if (hasLine(seen, line.text)) continue;
-                seen.blocks.front().lines.push_back(line);
-                rows[i].lines.push_back(std::move(line));
+            for (auto& line : CardLayout::splitLabelPhrase(engine.readLine(prepare(crops[i])))) {
+                if (hasLine(seen, line)) continue;
+                seen.blocks.front().lines.push_back({line});
+                rows[i].lines.push_back({std::move(line)});
             }
         }
     };
