@@ -112,6 +112,19 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     return options;
 }
 
+// Puts the source an option names behind the camera at `position`; the reason when it cannot.
+std::optional<std::string> registerCamera(platform::capture::DevicePosition position, const std::string& option,
+                                          const std::string& source) {
+    auto registration = platform::capture::DeviceRegistry::shared().registerSource(position, source);
+    if (!registration.device) return option + " \"" + source + "\" names no picture, folder, video or camera";
+    if (registration.error) {
+        return option + " \"" + source + "\" cannot be opened: " + registration.error->localizedDescription;
+    }
+    // A phone's back camera has a torch.
+    if (position == platform::capture::DevicePosition::back) registration.device->setHasTorch(true);
+    return std::nullopt;
+}
+
 using Line = nlohmann::ordered_json;
 
 Line optionalText(const std::optional<std::string>& text) { return text ? Line(*text) : Line(nullptr); }
@@ -146,29 +159,15 @@ int main(int argc, char** argv) {
     platform::capture::Authorization::setStatus(platform::capture::MediaType::video,
                                                 platform::capture::AuthorizationStatus::authorized);
     if (!options->backCamera.empty()) {
-        auto registration = platform::capture::DeviceRegistry::shared().registerSource(
-            platform::capture::DevicePosition::back, options->backCamera);
-        if (!registration.device) {
-            return fail("--back-camera \"" + options->backCamera +
-                        "\" names no picture, folder, video or camera");
+        if (auto error = registerCamera(platform::capture::DevicePosition::back, "--back-camera",
+                                        options->backCamera)) {
+            return fail(*error);
         }
-        if (registration.error) {
-            return fail("--back-camera \"" + options->backCamera +
-                        "\" cannot be opened: " + registration.error->localizedDescription);
-        }
-        // A phone's back camera has a torch.
-        registration.device->setHasTorch(true);
     }
     if (!options->frontCamera.empty()) {
-        auto registration = platform::capture::DeviceRegistry::shared().registerSource(
-            platform::capture::DevicePosition::front, options->frontCamera);
-        if (!registration.device) {
-            return fail("--front-camera \"" + options->frontCamera +
-                        "\" names no picture, folder, video or camera");
-        }
-        if (registration.error) {
-            return fail("--front-camera \"" + options->frontCamera +
-                        "\" cannot be opened: " + registration.error->localizedDescription);
+        if (auto error = registerCamera(platform::capture::DevicePosition::front, "--front-camera",
+                                        options->frontCamera)) {
+            return fail(*error);
         }
     }
     const std::string product = loaded.request->vlmrConfig->product.value_or("");

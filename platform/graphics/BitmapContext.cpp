@@ -39,18 +39,6 @@ inline std::uint32_t premultiplied(std::uint32_t v) {
            a << 24;
 }
 
-bool isOpaque(const std::uint8_t* rgba, int count) {
-    std::uint32_t all = 0xffffffffu;
-    int i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        const std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
-        for (int k = 0; k < kBlock; ++k) all &= loadWord(p + 4 * k);
-        if ((all >> 24) != 255) return false;
-    }
-    for (; i < count; ++i) all &= loadWord(rgba + static_cast<std::size_t>(i) * 4);
-    return (all >> 24) == 255;
-}
-
 // For each destination index along one axis, the source indices it reads and their weights, which
 // add up to 1: the covered area when shrinking, linear interpolation between the two nearest
 // source centres (edges clamped) when growing, the one matching source index at equal size.
@@ -195,6 +183,18 @@ private:
 
 }  // namespace
 
+bool BitmapContext::isOpaqueRow(const std::uint8_t* rgba, int count) {
+    std::uint32_t all = 0xffffffffu;
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        const std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
+        for (int k = 0; k < kBlock; ++k) all &= loadWord(p + 4 * k);
+        if ((all >> 24) != 255) return false;
+    }
+    for (; i < count; ++i) all &= loadWord(rgba + static_cast<std::size_t>(i) * 4);
+    return (all >> 24) == 255;
+}
+
 void BitmapContext::premultiplyRow(const std::uint8_t* source, std::uint8_t* destination, int count) {
     int i = 0;
     for (; i + kBlock <= count; i += kBlock) {
@@ -255,7 +255,7 @@ bool BitmapContext::drawRows(const Image& image, int width, int height, const Ro
         if (sameSize) {
             const std::uint8_t* source = image.data() + static_cast<std::size_t>(y) * image.bytesPerRow();
             // Opaque pixels are their own premultiplied form: hand the image's row over as it is.
-            if (isOpaque(source, width)) {
+            if (isOpaqueRow(source, width)) {
                 drawn = source;
             } else {
                 premultiplyRow(source, buffer.data(), width);

@@ -44,6 +44,11 @@ public:
     std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * 4; }
     const std::uint8_t* data() const { return storage_.data(); }
     std::uint8_t* data() { return storage_.data(); }
+    // The bitmap's bytes, handed over without a copy; the context is left without pixels (0 x 0).
+    std::vector<std::uint8_t> takePixels() && {
+        width_ = height_ = 0;
+        return std::move(storage_);
+    }
 
     // Draws `image` over the current content (source over). False, with nothing drawn, when the
     // image has no bitmap.
@@ -60,6 +65,8 @@ public:
     // own pixel size: each colour byte times alpha / 255, rounded. `source` and `destination` may
     // be the same.
     static void premultiplyRow(const std::uint8_t* source, std::uint8_t* destination, int count);
+    // Whether every one of `count` RGBA pixels has full alpha.
+    static bool isOpaqueRow(const std::uint8_t* rgba, int count);
 
 private:
     BitmapContext(int width, int height, std::vector<std::uint8_t> storage)

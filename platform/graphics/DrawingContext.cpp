@@ -244,7 +244,10 @@ std::optional<DrawingContext> DrawingContext::create(int pixelWidth, int pixelHe
         std::uint8_t* p = bitmap->data();
         const std::size_t count =
             static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight);
-        for (std::size_t i = 0; i < count; ++i) p[i * 4 + 3] = 255;
+        // Whole words, which the compiler turns into wide stores: at a phone's screen scale a
+        // photo's context holds tens of millions of pixels.
+        constexpr std::uint32_t opaqueBlack = 0xff000000u;
+        for (std::size_t i = 0; i < count; ++i) std::memcpy(p + i * 4, &opaqueBlack, 4);
     }
     return DrawingContext(std::move(*bitmap), opaque);
 }
@@ -510,35 +513,75 @@ bool DrawingContext::drawImage(const Image& image, const Rect& rect) {
     const bool flipX = p1.x < p0.x, flipY = p1.y < p0.y;
     const int firstColumn = static_cast<int>(std::max(x0, 0LL)),
               endColumn = static_cast<int>(std::min<long long>(x1, width));
+    // The image's column (or row) drawn at `index` of the w (or h) drawn ones.
+    const auto imageIndex = [](long long index, long long drawn, int stored) {
+        return static_cast<int>(std::min<long long>((2 * index + 1) * stored / (2 * drawn), stored - 1));
+    };
+    // Composites one drawn (premultiplied) row over the visible part of the context's row `row`;
+    // `column(x)` gives the byte offset in `source` of what lands on pixel x.
+    const auto blendRow = [&](long long row, const std::uint8_t* source, const auto& column) {
+        std::uint8_t* d = bitmap_.data() + static_cast<std::size_t>(row) * bitmap_.bytesPerRow();
+        for (int x = firstColumn; x < endColumn; ++x) {
+            const std::uint8_t* s = source + column(x);
+            std::uint8_t* p = d + static_cast<std::size_t>(x) * 4;
+            const std::uint32_t inverse = 255 - s[3];
+            if (inverse == 0) {
+                std::memcpy(p, s, 4);
+                continue;
+            }
+            for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(s[c] + mulDiv255(p[c], inverse));
+        }
+    };
 
     const Image upright = uprightImage(image);
+    if (state_.interpolation == InterpolationQuality::None) {
+        const int sw = upright.pixelWidth(), sh = upright.pixelHeight();
+        std::vector<std::size_t> offsets(static_cast<std::size_t>(endColumn - firstColumn));
+        for (int x = firstColumn; x < endColumn; ++x) {
+            const long long drawn = flipX ? x1 - 1 - x : x - x0;
+            offsets[x - firstColumn] = static_cast<std::size_t>(imageIndex(drawn, w, sw)) * 4;
+        }
+        const auto column = [&](int x) { return offsets[x - firstColumn]; };
+        std::vector<std::uint8_t> premultiplied(static_cast<std::size_t>(sw) * 4);
+        const int firstRow = static_cast<int>(std::max(y0, 0LL)), endRow = static_cast<int>(std::min<long long>(y1, height));
+        int lastSource = -1;
+        bool lastOpaque = false;
+        for (int row = firstRow; row < endRow; ++row) {
+            const long long drawn = flipY ? y1 - 1 - row : row - y0;
+            const int sourceRow = imageIndex(drawn, h, sh);
+            std::uint8_t* d = bitmap_.data() + static_cast<std::size_t>(row) * bitmap_.bytesPerRow();
+            // An opaque row covers whatever was under it: the next rows that repeat it are copies.
+            if (sourceRow == lastSource && lastOpaque) {
+                std::memcpy(d + static_cast<std::size_t>(firstColumn) * 4,
+                            d - bitmap_.bytesPerRow() + static_cast<std::size_t>(firstColumn) * 4,
+                            static_cast<std::size_t>(endColumn - firstColumn) * 4);
+                continue;
+            }
+            const std::uint8_t* stored = upright.data() + static_cast<std::size_t>(sourceRow) * upright.bytesPerRow();
+            lastOpaque = BitmapContext::isOpaqueRow(stored, sw);
+            lastSource = sourceRow;
+            if (!lastOpaque) BitmapContext::premultiplyRow(stored, premultiplied.data(), sw);
+            blendRow(row, lastOpaque ? stored : premultiplied.data(), column);
+        }
+        return true;
+    }
     return BitmapContext::drawRows(
         upright, static_cast<int>(w), static_cast<int>(h), [&](int y, const std::uint8_t* source) {
             const long long row = flipY ? y1 - 1 - y : y0 + y;
             // Rows run away from the visible part once past it: stop there.
             if (row < 0) return !flipY;
             if (row >= height) return flipY;
-            std::uint8_t* d = bitmap_.data() + static_cast<std::size_t>(row) * bitmap_.bytesPerRow();
-            for (int x = firstColumn; x < endColumn; ++x) {
-                const long long column = flipX ? x1 - 1 - x : x - x0;
-                const std::uint8_t* s = source + static_cast<std::size_t>(column) * 4;
-                std::uint8_t* p = d + static_cast<std::size_t>(x) * 4;
-                const std::uint32_t inverse = 255 - s[3];
-                if (inverse == 0) {
-                    std::memcpy(p, s, 4);
-                    continue;
-                }
-                for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(s[c] + mulDiv255(p[c], inverse));
-            }
+            blendRow(row, source, [&](int x) { return static_cast<std::size_t>(flipX ? x1 - 1 - x : x - x0) * 4; });
             return true;
         });
 }
 
-Image DrawingContext::makeImage() const {
-    const std::size_t count = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
-    std::vector<std::uint8_t> rgba(bitmap_.data(), bitmap_.data() + count * 4);
+namespace {
+
+// Straight alpha from premultiplied, in place.
+void unpremultiply(std::uint8_t* rgba, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t* p = &rgba[i * 4];
+        std::uint8_t* p = rgba + i * 4;
         const std::uint32_t a = p[3];
         if (a == 255) continue;
         if (a == 0) {
@@ -548,7 +591,23 @@ Image DrawingContext::makeImage() const {
         for (int c = 0; c < 3; ++c)
             p[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (p[c] * 255u + a / 2) / a));
     }
+}
+
+}  // namespace
+
+Image DrawingContext::makeImage() const& {
+    const std::size_t count = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
+    std::vector<std::uint8_t> rgba(bitmap_.data(), bitmap_.data() + count * 4);
+    unpremultiply(rgba.data(), count);
     return Image(width(), height(), std::move(rgba), 1.0);
+}
+
+Image DrawingContext::makeImage() && {
+    const int w = width(), h = height();
+    std::vector<std::uint8_t> rgba = std::move(bitmap_).takePixels();
+    // Everything drawn on an opaque context stays opaque: there is nothing to divide.
+    if (!opaque_) unpremultiply(rgba.data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    return Image(w, h, std::move(rgba), 1.0);
 }
 
 }  // namespace platform::graphics

@@ -14,6 +14,10 @@ namespace platform::graphics {
 enum class LineJoin { Miter, Round, Bevel };
 enum class LineCap { Butt, Round, Square };
 enum class PathDrawingMode { Fill, Stroke, FillStroke };
+// How a scaled image's pixels are sampled: averaged and interpolated by default; with None each
+// pixel takes the image's pixel nearest to its centre, so that an image enlarged by a whole factor
+// shows its pixels repeated.
+enum class InterpolationQuality { Default, None };
 
 // A vector drawing context over an 8-bit RGBA bitmap, as the mobile platform's image contexts draw:
 // origin at the top left, y growing downwards, one unit a pixel until the transform says otherwise.
@@ -54,6 +58,7 @@ public:
     void setStrokeColor(const Color& color);
     void setFillColor(const Color& color);
     void setShouldAntialias(bool antialias) { state_.antialias = antialias; }
+    void setInterpolationQuality(InterpolationQuality quality) { state_.interpolation = quality; }
     void translateBy(double tx, double ty);
     void scaleBy(double sx, double sy);
 
@@ -64,6 +69,7 @@ public:
     const Color& strokeColor() const { return state_.strokeColor; }
     const Color& fillColor() const { return state_.fillColor; }
     bool shouldAntialias() const { return state_.antialias; }
+    InterpolationQuality interpolationQuality() const { return state_.interpolation; }
     // The map from user space to pixels.
     const AffineTransform& transform() const { return state_.transform; }
 
@@ -92,8 +98,11 @@ public:
     // rectangle is empty or larger than any bitmap may be.
     bool drawImage(const Image& image, const Rect& rect);
 
-    // The content as an image of the context's pixel size at scale 1, straight alpha.
-    Image makeImage() const;
+    // The content as an image of the context's pixel size at scale 1, straight alpha. Made from a
+    // context that is no longer needed (std::move(context).makeImage()), the image takes over its
+    // pixels instead of copying them, and the context is left empty.
+    Image makeImage() const&;
+    Image makeImage() &&;
 
 private:
     struct State {
@@ -104,6 +113,7 @@ private:
         Color strokeColor = Color::black();
         Color fillColor = Color::black();
         bool antialias = true;
+        InterpolationQuality interpolation = InterpolationQuality::Default;
         AffineTransform transform;
     };
     // In pixels: points are mapped when they are added.

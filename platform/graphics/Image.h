@@ -29,6 +29,9 @@ public:
     std::size_t bytesPerRow() const { return static_cast<std::size_t>(width_) * 4; }
     const std::uint8_t* data() const { return pixels_ ? pixels_->data() : nullptr; }
     const std::vector<std::uint8_t>& pixels() const;
+    // A handle on the bitmap that does not keep it alive: copies of one image give handles of the
+    // same owner (neither owner_before the other), and a handle expires once no image holds it.
+    std::weak_ptr<const void> bitmapHandle() const { return pixels_; }
 
     double scale() const { return scale_; }
     ImageOrientation orientation() const { return orientation_; }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <vector>
+
+#include "platform/vision/ImageMat.h"
 
 namespace platform::vision {
 
@@ -220,6 +224,52 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
     if (!best) return std::nullopt;
     for (auto& p : *best) p *= static_cast<float>(1 / scale);
     return best;
+}
+
+std::optional<CardRectifier::Quad> CardRectifier::findCard(const VisionImage& photo) {
+    if (!photo.image.hasBitmap()) return std::nullopt;
+    using Answer = std::shared_future<std::optional<Quad>>;
+    struct Entry {
+        std::weak_ptr<const void> bitmap;  // never keeps a photo alive
+        graphics::ImageOrientation orientation;
+        Answer answer;
+    };
+    // The photos asked about lately; an entry goes once its photo is gone, or when more than a few
+    // are judged at once.
+    static std::mutex mutex;
+    static std::vector<Entry> recent;
+    constexpr std::size_t MOST = 4;
+
+    const auto bitmap = photo.image.bitmapHandle();
+    std::promise<std::optional<Quad>> promise;
+    std::optional<Answer> asked;
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(recent, [](const Entry& e) { return e.bitmap.expired(); });
+        for (const auto& e : recent) {
+            if (e.orientation == photo.orientation && !e.bitmap.owner_before(bitmap) &&
+                !bitmap.owner_before(e.bitmap))
+                asked = e.answer;
+        }
+        if (!asked) {
+            if (recent.size() >= MOST) recent.erase(recent.begin());
+            recent.push_back({bitmap, photo.orientation, promise.get_future().share()});
+        }
+    }
+    if (asked) return asked->get();
+    try {
+        const int side = std::max(photo.image.pixelWidth(), photo.image.pixelHeight());
+        const double factor = std::min(1.0, double(WORK_SIDE) / side);
+        auto quad = findCard(ImageMat::uprightBgr(photo, factor));
+        if (quad) {
+            for (auto& p : *quad) p *= static_cast<float>(1 / factor);
+        }
+        promise.set_value(quad);
+        return quad;
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+        throw;
+    }
 }
 
 cv::Mat CardRectifier::toCard(const Quad& corners, int width) {

@@ -4,6 +4,8 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
+#include "platform/vision/VisionImage.h"
+
 namespace platform::vision {
 
 // Finds an identity card (ID-1 format, 85.6 x 54 mm) lying in a photo and straightens it.
@@ -15,6 +17,11 @@ public:
 
     // The largest card-shaped quadrilateral of an upright grey or BGR picture, or none.
     static std::optional<Quad> findCard(const cv::Mat& picture);
+    // The same for a photo, in the pixels of the upright photo, looked for on a copy of at most
+    // 640 pixels a side. The text recognizer and the face detector both ask it of the photo under
+    // judgement, often at the same time on different threads: the outline of one bitmap is found
+    // once, and whoever asks while it is being found waits for that answer.
+    static std::optional<Quad> findCard(const VisionImage& photo);
     // The quadrilateral warped to an upright card `width` pixels wide.
     static cv::Mat rectify(const cv::Mat& picture, const Quad& corners, int width);
     // The perspective transform that `rectify` applies: picture to card.

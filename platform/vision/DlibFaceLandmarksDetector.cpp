@@ -27,8 +27,6 @@ constexpr int CARD_WIDTH = 900;
 constexpr double CLOSER_ENLARGEMENT = 1.7;
 // The shorter side below which a picture is not searched for a card.
 constexpr int SMALLEST_CARD_PICTURE = 240;
-// The card's outline is looked for on a copy of at most this many pixels a side.
-constexpr int OUTLINE_SIDE = 640;
 
 struct Found {
     cv::Rect2d box;  // in pixels of the upright picture
@@ -61,10 +59,8 @@ std::optional<PortraitArea> portraitArea(const VisionImage& image, const cv::Mat
     // Even filling such a picture, a card's portrait would be smaller than the smallest face the
     // detector finds; and the model's first, warming use on a small blank picture stays short.
     if (std::min(gray.cols, gray.rows) < SMALLEST_CARD_PICTURE) return std::nullopt;
-    const double factor = std::min(1.0, double(OUTLINE_SIDE) / std::max(gray.cols, gray.rows));
-    auto quad = CardRectifier::findCard(ImageMat::uprightBgr(image, factor));
+    const auto quad = CardRectifier::findCard(image);
     if (!quad) return std::nullopt;
-    for (auto& p : *quad) p *= static_cast<float>(1 / factor);
     const cv::Mat toCard = CardRectifier::toCard(*quad, CARD_WIDTH);
     const int cardHeight = static_cast<int>(std::lround(CARD_WIDTH / CardRectifier::CARD_ASPECT));
     const cv::Rect2d share = CardLayout::portraitArea();

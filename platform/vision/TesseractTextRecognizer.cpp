@@ -279,7 +279,7 @@ TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& work
     try {
         const cv::Mat picture = ImageMat::uprightBgr(image);
         std::optional<CardRectifier::Quad> quad;
-        if (options.rectifyCard) quad = CardRectifier::findCard(picture);
+        if (options.rectifyCard) quad = CardRectifier::findCard(image);
         Text text;
         if (quad) {
             outcome.cardFound = true;

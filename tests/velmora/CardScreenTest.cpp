@@ -305,15 +305,7 @@ TEST_F(CardScreenTest, WithoutABackCameraTheSetUpStopsQuietly) {
 
 TEST_F(CardScreenTest, EachLayoutPassHoldsPortraitAndEachAppearanceRestartsAStoppedCamera) {
     ASSERT_NE(open("01", "62011"), nullptr);
-    const auto rotations = ViewController::rotationAttemptCount();
-    const auto sets = platform::ui::Device::current().orientationSetCount();
-    screen->view()->setNeedsLayout();
-    screen->view()->layoutIfNeeded();
-    EXPECT_EQ(ViewController::rotationAttemptCount(), rotations + 1);
-    EXPECT_EQ(platform::ui::Device::current().orientationSetCount(), sets);  // queued, not yet run
-    runUntilIdle();
-    EXPECT_EQ(platform::ui::Device::current().orientationSetCount(), sets + 1);
-    EXPECT_EQ(platform::ui::Device::current().orientation(), platform::ui::DeviceOrientation::Portrait);
+    expectLayoutPassesHoldPortrait(*screen, 1);
 
     screen->btnTakePicture->setTitle(std::string("Snap"));
     const int starts = camera->startCount();

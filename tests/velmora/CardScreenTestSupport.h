@@ -6,20 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "module/controller/IdRecognizeViewController.h"
 #include "platform/capture/Authorization.h"
 #include "platform/capture/Device.h"
 #include "platform/capture/DeviceRegistry.h"
 #include "platform/capture/ScriptedFrameSource.h"
 #include "platform/capture/ScriptedStillPhotoSource.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/UiTestSupport.h"
 #include "platform/vision/ScriptedFaceLandmarksDetector.h"
 #include "platform/vision/ScriptedTextRecognizer.h"
-#include "velmora/VLMR.h"
 
 namespace velmora {
 
@@ -35,40 +32,6 @@ struct IdRecognizeViewControllerTestPeer {
 
 namespace testing {
 
-// One callback as the host saw it.
-struct Fired {
-    std::string callback;
-    std::shared_ptr<VLMRResponse> response;
-    std::optional<std::string> message;  // as it was when the callback fired
-    nlohmann::json data;                 // likewise
-    bool screenStillPresented = false;
-};
-
-// Same size and pixels.
-inline bool sameImage(const std::optional<platform::graphics::Image>& a,
-                      const std::optional<platform::graphics::Image>& b) {
-    if (!a || !b) return !a && !b;
-    if (a->hasBitmap() != b->hasBitmap()) return false;
-    if (!a->hasBitmap()) return true;
-    return a->pixelWidth() == b->pixelWidth() && a->pixelHeight() == b->pixelHeight() &&
-           a->pixels() == b->pixels();
-}
-
-// Points the host's main bundle at a folder for as long as it lives.
-class HostBundleFolder {
-public:
-    explicit HostBundleFolder(const std::string& path)
-        : previous_(platform::foundation::Bundle::main().resourcePath()) {
-        platform::foundation::Bundle::main().setResourcePath(path);
-    }
-    ~HostBundleFolder() { platform::foundation::Bundle::main().setResourcePath(previous_); }
-    HostBundleFolder(const HostBundleFolder&) = delete;
-    HostBundleFolder& operator=(const HostBundleFolder&) = delete;
-
-private:
-    std::string previous_;
-};
-
 // A photo file of one colour, as the camera would hand it over; red shows the card's ink, grey
 // shows none.
 inline std::vector<std::uint8_t> photoFile(std::uint8_t r, std::uint8_t g, std::uint8_t b, int width = 390,
@@ -80,10 +43,10 @@ inline std::vector<std::uint8_t> greyPhoto() { return photoFile(128, 128, 128); 
 
 // A card screen opened through the entry object on a window, with a scripted back camera (its
 // torch included), the scripted text recognizer and face detector, and camera access allowed.
-class CardScreenFixture : public UiSandbox {
+class CardScreenFixture : public HostScreenFixture {
 protected:
     void SetUp() override {
-        UiSandbox::SetUp();
+        HostScreenFixture::SetUp();
         recognizer = std::make_shared<platform::vision::ScriptedTextRecognizer>();
         faces = std::make_shared<platform::vision::ScriptedFaceLandmarksDetector>();
         IdRecognizeViewController::setTextRecognizerFactory([r = recognizer] { return r; });
@@ -98,9 +61,6 @@ protected:
         platform::capture::Authorization::reset();
         platform::capture::Authorization::setStatus(platform::capture::MediaType::video,
                                                     platform::capture::AuthorizationStatus::authorized);
-        root = std::make_shared<platform::ui::ViewController>();
-        window = showInWindow(root);
-        vlmr = std::make_shared<VLMR>();
     }
     void TearDown() override {
         screen.reset();
@@ -108,31 +68,13 @@ protected:
         IdRecognizeViewController::setFaceLandmarksDetectorFactory(nullptr);
         platform::capture::DeviceRegistry::shared().removeAll();
         platform::capture::Authorization::reset();
-        UiSandbox::TearDown();
-    }
-
-    VLMRResponseCallback record(const std::string& name) {
-        return [this, name](const std::shared_ptr<VLMRResponse>& response) {
-            fired.push_back({name, response, response->message, response->data,
-                             root->presentedViewController() != nullptr});
-        };
+        HostScreenFixture::TearDown();
     }
 
     // Starts a card verification and returns its screen once it is on show with its camera set up.
     std::shared_ptr<IdRecognizeViewController> open(const std::string& product, const std::string& level,
                                                     std::optional<std::string> trxId = "trx-9") {
-        auto request = std::make_shared<VLMRRequest>();
-        request->vlmrConfig->trxId = std::move(trxId);
-        request->vlmrConfig->product = product;
-        request->vlmrConfig->serviceLevel = level;
-        vlmr->start(request, record("complete"), record("interrupt"), record("cancel"));
-        runUntilIdle();
-        advance(platform::ui::ViewController::TRANSITION_DURATION);
-        auto navigation =
-            std::dynamic_pointer_cast<platform::ui::NavigationController>(root->presentedViewController());
-        screen = navigation
-                     ? std::dynamic_pointer_cast<IdRecognizeViewController>(navigation->topViewController())
-                     : nullptr;
+        screen = startShowing<IdRecognizeViewController>(requestFor(product, level, std::move(trxId)));
         return screen;
     }
 
@@ -147,27 +89,22 @@ protected:
         runUntilIdle();
     }
 
-    std::shared_ptr<platform::ui::AlertController> alertOnShow() const {
-        auto navigation = screen ? screen->navigationController() : nullptr;
-        return navigation ? std::dynamic_pointer_cast<platform::ui::AlertController>(
-                                navigation->presentedViewController())
-                          : nullptr;
-    }
+    std::shared_ptr<platform::ui::AlertController> alertOnShow() const { return alertOver(screen); }
     // The alert's message, once its presentation has ended; absent when none is on show.
     std::optional<std::string> alertMessage() {
-        advance(platform::ui::ViewController::TRANSITION_DURATION);
+        finishTransition();
         auto alert = alertOnShow();
         if (!alert) return std::nullopt;
         return alert->message().value_or("");
     }
     void closeAlert() {
         if (auto alert = alertOnShow()) alert->tapAction("ok");
-        advance(platform::ui::ViewController::TRANSITION_DURATION);
+        finishTransition();
     }
     // Lets the success second pass and the dismissal end.
     void finishSuccess() {
         advance(1.0);
-        advance(platform::ui::ViewController::TRANSITION_DURATION);
+        finishTransition();
     }
     bool spinnerShown() const { return !screen->indicatorLoading->isHidden(); }
 
@@ -176,11 +113,7 @@ protected:
     std::shared_ptr<platform::capture::ScriptedFrameSource> camera;
     std::shared_ptr<platform::capture::ScriptedStillPhotoSource> photos;
     std::shared_ptr<platform::capture::Device> device;
-    std::shared_ptr<platform::ui::ViewController> root;
-    std::shared_ptr<platform::ui::Window> window;
-    std::shared_ptr<VLMR> vlmr;
     std::shared_ptr<IdRecognizeViewController> screen;
-    std::vector<Fired> fired;
 };
 
 }  // namespace testing

@@ -154,6 +154,11 @@ TEST_F(LivenessScreenTest, TheRingSitsByTheNativeScreenHeight) {
     }
 }
 
+TEST_F(LivenessScreenTest, EachLayoutPassHoldsPortrait) {
+    ASSERT_TRUE(open());
+    expectLayoutPassesHoldPortrait(*screen, 2);
+}
+
 // --- countdown
 
 TEST_F(LivenessScreenTest, OneFaceCountsDownThreeSecondsThenTheGateHandsTheSelfieBack) {

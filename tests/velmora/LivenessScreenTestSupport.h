@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "module/controller/LivenessViewController.h"
 #include "module/controller/VelmoraStoryboard.h"
 #include "platform/capture/Device.h"
@@ -14,12 +15,9 @@
 #include "platform/capture/ScriptedFrameSource.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/speech/ScriptedSpeechSynthesizer.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/UiTestSupport.h"
 #include "platform/vision/ScriptedFaceDetector.h"
 #include "velmora/ConfigManager.h"
-#include "velmora/VLMR.h"
 
 namespace velmora {
 
@@ -43,12 +41,12 @@ struct LivenessViewControllerTestPeer {
 namespace testing {
 
 // A liveness screen on a window with a scripted front camera, face detector and speech.
-class LivenessScreenFixture : public UiSandbox {
+class LivenessScreenFixture : public HostScreenFixture {
 protected:
     using Report = platform::vision::ScriptedFaceDetector::Report;
 
     void SetUp() override {
-        UiSandbox::SetUp();
+        HostScreenFixture::SetUp();
         faces = std::make_shared<platform::vision::ScriptedFaceDetector>();
         speech = std::make_shared<platform::speech::ScriptedSpeechSynthesizer>();
         LivenessViewController::setFaceDetectorFactory([this](const platform::vision::FaceDetectorOptions& o) {
@@ -60,9 +58,6 @@ protected:
         platform::capture::DeviceRegistry::shared().setDevice(
             platform::capture::DevicePosition::front,
             platform::capture::Device::make(platform::capture::DevicePosition::front, camera));
-        root = std::make_shared<platform::ui::ViewController>();
-        window = showInWindow(root);
-        vlmr = std::make_shared<VLMR>();
     }
     void TearDown() override {
         for (auto token : observers) platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
@@ -70,13 +65,7 @@ protected:
         LivenessViewController::setFaceDetectorFactory(nullptr);
         LivenessViewController::setSpeechSynthesizerFactory(nullptr);
         platform::capture::DeviceRegistry::shared().removeAll();
-        UiSandbox::TearDown();
-    }
-
-    VLMRResponseCallback record(const std::string& name) {
-        return [this, name](const std::shared_ptr<VLMRResponse>& response) {
-            fired.push_back({name, response->message, response->data});
-        };
+        HostScreenFixture::TearDown();
     }
 
     // Stores a host UI configuration and locale, as the entry object does for a request.
@@ -94,17 +83,7 @@ protected:
     // Product "00" through the entry object; the screen once on show with its camera running.
     std::shared_ptr<LivenessViewController> open(const std::string& level = "62000",
                                                 std::optional<std::string> trxId = "trx-7") {
-        auto request = std::make_shared<VLMRRequest>();
-        request->vlmrConfig->trxId = std::move(trxId);
-        request->vlmrConfig->product = "00";
-        request->vlmrConfig->serviceLevel = level;
-        vlmr->start(request, record("complete"), record("interrupt"), record("cancel"));
-        runUntilIdle();
-        advance(platform::ui::ViewController::TRANSITION_DURATION);
-        auto navigation =
-            std::dynamic_pointer_cast<platform::ui::NavigationController>(root->presentedViewController());
-        screen = navigation ? std::dynamic_pointer_cast<LivenessViewController>(navigation->topViewController())
-                            : nullptr;
+        screen = startShowing<LivenessViewController>(requestFor("00", level, std::move(trxId)));
         return screen;
     }
 
@@ -120,7 +99,7 @@ protected:
         screen->DataMasterId = std::move(identity);
         navigation->pushViewController(screen, true);
         runUntilIdle();
-        advance(platform::ui::ViewController::TRANSITION_DURATION);
+        finishTransition();
         return screen;
     }
 
@@ -148,19 +127,8 @@ protected:
     std::string counter() const { return screen->counterLabel->text().value_or(""); }
     std::string instruction() const { return screen->stepIndicator->text().value_or(""); }
 
-    std::shared_ptr<platform::ui::AlertController> alertOnShow() const {
-        auto navigation = screen ? screen->navigationController() : nullptr;
-        return navigation
-                   ? std::dynamic_pointer_cast<platform::ui::AlertController>(navigation->presentedViewController())
-                   : nullptr;
-    }
-    void finishTransition() { advance(platform::ui::ViewController::TRANSITION_DURATION); }
+    std::shared_ptr<platform::ui::AlertController> alertOnShow() const { return alertOver(screen); }
 
-    struct Fired {
-        std::string callback;
-        std::optional<std::string> message;
-        nlohmann::json data;
-    };
     struct Posted {
         std::string name;
         nlohmann::json userInfo;
@@ -170,12 +138,8 @@ protected:
     std::optional<platform::vision::FaceDetectorOptions> madeWith;
     std::shared_ptr<platform::speech::ScriptedSpeechSynthesizer> speech;
     std::shared_ptr<platform::capture::ScriptedFrameSource> camera;
-    std::shared_ptr<platform::ui::ViewController> root;
     std::shared_ptr<platform::ui::ViewController> form;
-    std::shared_ptr<platform::ui::Window> window;
-    std::shared_ptr<VLMR> vlmr;
     std::shared_ptr<LivenessViewController> screen;
-    std::vector<Fired> fired;
     std::vector<Posted> posted;
     std::vector<bool> topWhenPosted;
     std::vector<platform::foundation::NotificationCenter::Token> observers;

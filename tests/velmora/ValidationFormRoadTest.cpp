@@ -9,28 +9,16 @@
 namespace velmora {
 namespace {
 
-using platform::ui::NavigationController;
-
 // The form and the liveness screen together: the form opened by the entry object, the liveness
 // screen on the scripted front camera and face detector.
 class ValidationFormRoadTest : public testing::LivenessScreenFixture {
 protected:
     std::shared_ptr<IdValidationViewController> openForm() {
-        auto request = std::make_shared<VLMRRequest>();
-        request->vlmrConfig->trxId = "trx-2";
-        request->vlmrConfig->product = "02";
-        request->vlmrConfig->serviceLevel = "62020";
+        auto request = requestFor("02", "62020", "trx-2");
         request->vlmrID->nik = "3171012345678901";
         request->vlmrID->name = "SITI RAHAYU";
         request->vlmrID->address = "JL. MERDEKA NO. 10";
-        vlmr->start(request, record("complete"), record("interrupt"), record("cancel"));
-        runUntilIdle();
-        finishTransition();
-        auto navigation = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
-        validationForm =
-            navigation
-                ? std::dynamic_pointer_cast<IdValidationViewController>(navigation->topViewController())
-                : nullptr;
+        validationForm = startShowing<IdValidationViewController>(request);
         return validationForm;
     }
 

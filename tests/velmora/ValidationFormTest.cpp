@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CardScreenTestSupport.h"
+#include "ScreenTestSupport.h"
 #include "common/utils/UIColorExtension.h"
 #include "module/controller/IdValidationViewController.h"
 #include "module/controller/LivenessViewController.h"
@@ -33,7 +33,6 @@ using platform::ui::AlertController;
 using platform::ui::Keyboard;
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
-using testing::Fired;
 using testing::sameImage;
 
 const Color ACCENT = colorWithHexString("#2596be");
@@ -60,42 +59,21 @@ void postCancel() {
 }
 
 // A validation form opened through the entry object, product "02" at "62020", on a window.
-class ValidationFormTest : public testing::UiSandbox {
+class ValidationFormTest : public testing::HostScreenFixture {
 protected:
-    void SetUp() override {
-        UiSandbox::SetUp();
-        root = std::make_shared<ViewController>();
-        window = showInWindow(root);
-        vlmr = std::make_shared<VLMR>();
-    }
     void TearDown() override {
         form.reset();
-        UiSandbox::TearDown();
-    }
-
-    VLMRResponseCallback record(const std::string& name) {
-        return [this, name](const std::shared_ptr<VLMRResponse>& response) {
-            fired.push_back({name, response, response->message, response->data,
-                             root->presentedViewController() != nullptr});
-        };
+        HostScreenFixture::TearDown();
     }
 
     std::shared_ptr<IdValidationViewController> open() {
-        auto request = std::make_shared<VLMRRequest>();
-        request->vlmrConfig->trxId = "trx-9";
-        request->vlmrConfig->product = "02";
-        request->vlmrConfig->serviceLevel = "62020";
+        auto request = requestFor("02", "62020", "trx-9");
         request->vlmrID->nik = "3171012345678901";
         request->vlmrID->name = "SITI RAHAYU";
         request->vlmrID->birthdate = "17-08-1990";
         request->vlmrID->birthplace = "JAKARTA";
         request->vlmrID->address = "JL. MERDEKA NO. 10";
-        vlmr->start(request, record("complete"), record("interrupt"), record("cancel"));
-        runUntilIdle();
-        advance(ViewController::TRANSITION_DURATION);
-        auto nav = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
-        form =
-            nav ? std::dynamic_pointer_cast<IdValidationViewController>(nav->topViewController()) : nullptr;
+        form = startShowing<IdValidationViewController>(request);
         return form;
     }
 
@@ -109,10 +87,7 @@ protected:
         advance(ViewController::TRANSITION_DURATION);
     }
 
-    std::shared_ptr<AlertController> alertOnShow() const {
-        auto nav = navigation();
-        return nav ? std::dynamic_pointer_cast<AlertController>(nav->presentedViewController()) : nullptr;
-    }
+    std::shared_ptr<AlertController> alertOnShow() const { return alertOver(form); }
     // The alerts shown so far, as the application told of them.
     std::vector<std::string> shownAlerts() {
         advance(ViewController::TRANSITION_DURATION);
@@ -138,11 +113,7 @@ protected:
         advance(ViewController::TRANSITION_DURATION);
     }
 
-    std::shared_ptr<ViewController> root;
-    std::shared_ptr<platform::ui::Window> window;
-    std::shared_ptr<VLMR> vlmr;
     std::shared_ptr<IdValidationViewController> form;
-    std::vector<Fired> fired;
     std::vector<std::string> presentedAlerts;
 };
 
@@ -298,18 +269,7 @@ TEST_F(ValidationFormTest, IdentityValuesThatAreMissingOrNotTextShowAsEmpty) {
 
 TEST_F(ValidationFormTest, EachLayoutPassHoldsPortrait) {
     ASSERT_NE(open(), nullptr);
-    runUntilIdle();
-    const auto rotations = ViewController::rotationAttemptCount();
-    const auto sets = platform::ui::Device::current().orientationSetCount();
-    for (int pass = 0; pass < 2; ++pass) {
-        form->view()->setNeedsLayout();
-        form->view()->layoutIfNeeded();
-    }
-    EXPECT_EQ(ViewController::rotationAttemptCount(), rotations + 2);
-    EXPECT_EQ(platform::ui::Device::current().orientationSetCount(), sets);  // queued, not yet run
-    runUntilIdle();
-    EXPECT_EQ(platform::ui::Device::current().orientationSetCount(), sets + 2);
-    EXPECT_EQ(platform::ui::Device::current().orientation(), platform::ui::DeviceOrientation::Portrait);
+    expectLayoutPassesHoldPortrait(*form, 2);
 }
 
 // --- the liveness screen's reports

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/utils/PixelLoop.h"
 #include "platform/graphics/BitmapContext.h"
 
 namespace velmora {
@@ -11,16 +12,6 @@ namespace velmora {
 static_assert(std::endian::native == std::endian::little, "bitmap rows are read as little-endian pixels");
 
 namespace {
-
-// Pixel loops are also compiled for AVX2 and picked when the program loads where the processor has
-// it: twice the pixels per instruction of the baseline build. Not under the thread sanitizer, whose
-// runtime is not ready yet when the loader runs the clones' resolver.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(__SANITIZE_THREAD__)
-#define VELMORA_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define VELMORA_PIXEL_LOOP
-#endif
 
 struct RowSums {
     std::int64_t colour = 0;  // red + green + blue

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <vector>
-#include <mutex>
 
 #include "common/utils/Constants.h"
+#include "common/utils/FactorySlot.h"
 #include "common/utils/ImageUtils.h"
 #include "common/utils/PortraitLock.h"
+#include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
@@ -56,45 +56,29 @@ const std::string WARNING_TITLE = "Warning";
 const std::string SUCCESS_IMAGE = "vlmr_ic_success.png";
 const std::string FLASH_IMAGE = "vlmr_ic_flash.png";
 const std::string NO_FLASH_IMAGE = "vlmr_ic_no_flash.png";
-const std::string BACK_IMAGE = "velmora-back.png";
 
 // The platform clamps the alpha component to 1: the background is opaque black.
 constexpr Color BACKGROUND{0, 0, 0, 2.7};
 constexpr double SHUTTER_CORNER_RADIUS = 35;
 constexpr double SUCCESS_INTERVAL = 1.0;
 
-std::mutex& factoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+FactorySlot<IdRecognizeViewController::TextRecognizerFactory>& recognizerSlot() {
+    static FactorySlot<IdRecognizeViewController::TextRecognizerFactory> slot;
+    return slot;
 }
 
-IdRecognizeViewController::TextRecognizerFactory& recognizerSlot() {
-    static IdRecognizeViewController::TextRecognizerFactory factory;
-    return factory;
-}
-
-IdRecognizeViewController::FaceLandmarksDetectorFactory& detectorSlot() {
-    static IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
-    return factory;
+FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory>& detectorSlot() {
+    static FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory> slot;
+    return slot;
 }
 
 std::shared_ptr<vision::TextRecognizer> makeTextRecognizer() {
-    IdRecognizeViewController::TextRecognizerFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = recognizerSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = recognizerSlot().get()) return factory();
     return std::make_shared<vision::TesseractTextRecognizer>();
 }
 
 std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
-    IdRecognizeViewController::FaceLandmarksDetectorFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = detectorSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = detectorSlot().get()) return factory();
     // The detector's model is loaded on first use and guarded by the detector itself, so one
     // serves every screen and only the first photo of the process pays for the loading.
     static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
@@ -109,33 +93,6 @@ int majorVersion(const std::string& version) {
         major = std::min(major * 10 + (c - '0'), 100000);
     }
     return major;
-}
-
-// The photo with each pixel repeated `factor` times across and down. The marked copy of a face is
-// drawn at the screen's scale and shown nowhere: interpolating the millions of pixels that this
-// enlarges a photo to (17 million for 1200 x 1600 at a phone's scale 3) cost ten times the rest of
-// the face check, while repeated pixels draw straight through.
-std::optional<Image> enlarged(const Image& photo, int factor) {
-    const std::size_t width = static_cast<std::size_t>(photo.pixelWidth());
-    const std::size_t height = static_cast<std::size_t>(photo.pixelHeight());
-    const std::size_t k = static_cast<std::size_t>(factor);
-    std::vector<std::uint8_t> rgba;
-    try {
-        rgba.resize(width * k * height * k * 4);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    const std::size_t outRow = width * k * 4;
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* source = photo.data() + y * photo.bytesPerRow();
-        std::uint8_t* first = rgba.data() + y * k * outRow;
-        for (std::size_t x = 0; x < width; ++x) {
-            for (std::size_t i = 0; i < k; ++i) std::memcpy(first + (x * k + i) * 4, source + x * 4, 4);
-        }
-        for (std::size_t i = 1; i < k; ++i) std::memcpy(first + i * outRow, first, outRow);
-    }
-    return Image(photo.pixelWidth() * factor, photo.pixelHeight() * factor, std::move(rgba),
-                 photo.scale() * factor, photo.orientation());
 }
 
 std::string textOf(const nlohmann::json& dictionary, const std::string& key) {
@@ -162,13 +119,11 @@ IdRecognizeViewController::~IdRecognizeViewController() {
 }
 
 void IdRecognizeViewController::setTextRecognizerFactory(TextRecognizerFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    recognizerSlot() = std::move(factory);
+    recognizerSlot().set(std::move(factory));
 }
 
 void IdRecognizeViewController::setFaceLandmarksDetectorFactory(FaceLandmarksDetectorFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    detectorSlot() = std::move(factory);
+    detectorSlot().set(std::move(factory));
 }
 
 std::shared_ptr<IdRecognizeViewController> IdRecognizeViewController::self() {
@@ -186,17 +141,9 @@ bool IdRecognizeViewController::claimEnding() {
 void IdRecognizeViewController::viewDidLoad() {
     ViewController::viewDidLoad();
 
-    auto navigation = navigationController();
-    if (navigation) {
-        if (auto top = navigation->navigationBar()->topItem()) {
-            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
-                                                                          ui::BarButtonItemStyle::Plain));
-        }
-    }
-
-    nlohmann::json general;
-    if (hostLook(general)) {
-        applyHostLook(general);
+    ScreenLook::clearBackTitle(*this);
+    if (auto general = ScreenLook::hostGeneral(*configManager)) {
+        applyHostLook(*general);
     } else {
         applyBuiltInLook();
     }
@@ -213,51 +160,30 @@ void IdRecognizeViewController::viewDidLoad() {
     }
 }
 
-bool IdRecognizeViewController::hostLook(nlohmann::json& general) const {
-    general = configManager->getClientGeneral();
-    return general.is_object() && !general.empty();
-}
-
 void IdRecognizeViewController::applyHostLook(const nlohmann::json& general) {
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
     const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
     auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
-    // A named image the host's bundle lacks leaves the button without one.
-    auto image = [&images](const std::string& key) -> std::optional<std::optional<Image>> {
-        if (auto name = textIn(images, key)) return ui::imageNamed(*name, Bundle::main());
-        return std::nullopt;
-    };
-    auto navigation = navigationController();
     const auto& item = navigationItem();
 
-    if (navigation) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR))
-            navigation->navigationBar()->setBarTintColor(tint);
-    }
-    if (auto back = btnBack.get()) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
-        if (auto picture = image(ConfigConstant::IMAGE_TITLE_BAR_BACK)) back->setImage(*picture);
-        item->setLeftBarButtonItems({back});
-    }
+    ScreenLook::dressHostBar(*this, general, btnBack.get());
+    if (auto back = btnBack.get()) item->setLeftBarButtonItems({back});
     if (auto flash = btnFlash.get()) {
         if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) flash->setTintColor(tint);
-        if (auto picture = image(ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE)) flash->setImage(*picture);
+        // A named image the host's bundle lacks leaves the button without one.
+        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE)) {
+            flash->setImage(ui::imageNamed(*name, Bundle::main()));
+        }
         item->setRightBarButtonItems({flash});
     }
 
-    const nlohmann::json lang = configManager->getClientLang();
-    const nlohmann::json texts =
-        tableIn(lang, configManager->getLang() == ConfigConstant::LANG_ID ? ConfigConstant::LANG_ID
-                                                                          : ConfigConstant::LANG_EN);
+    const nlohmann::json texts = ScreenLook::hostTexts(*configManager);
     if (auto title = textIn(texts, ConfigConstant::LANG_ID_RECOGNIZE_TITLE)) item->setTitle(*title);
     auto instruction = lbPostitionCard.get();
     if (auto text = textIn(texts, ConfigConstant::LANG_ID_RECOGNIZE_INSTRUCTION); text && instruction) {
         instruction->setText(*text);
     }
 
-    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
-    }
     if (auto textColor = color(ConfigConstant::COLOR_ID_RECOGNIZE_INSTRUCTION); textColor && instruction) {
         instruction->setTextColor(*textColor);
     }
@@ -266,22 +192,14 @@ void IdRecognizeViewController::applyHostLook(const nlohmann::json& general) {
 
 void IdRecognizeViewController::applyBuiltInLook() {
     const Color accent = colorWithHexString(ACCENT_COLOR);
-    const auto& item = navigationItem();
-    item->setTitle(Constants::TAKEIDPICTURE);
-    if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
-    }
+    ScreenLook::dressBuiltInBar(*this, Constants::TAKEIDPICTURE, accent, btnBack.get());
     view()->setBackgroundColor(BACKGROUND);
     ui::NavigationBarAppearance::shared().setTintColor(accent);
     if (auto instruction = lbPostitionCard.get()) instruction->setText(BUILT_IN_INSTRUCTION);
     if (auto flash = btnFlash.get()) {
         flash->setTintColor(accent);
         flash->setImage(ui::imageNamed(FLASH_IMAGE, Bundle::library()));
-        item->setRightBarButtonItems({flash});
-    }
-    if (auto back = btnBack.get()) {
-        back->setTintColor(accent);
-        back->setImage(ui::imageNamed(BACK_IMAGE, Bundle::library()));
+        navigationItem()->setRightBarButtonItems({flash});
     }
 }
 
@@ -343,19 +261,20 @@ void IdRecognizeViewController::btnFlashAction(ui::BarButtonItem&) {
     }
 
     // Each press reads the stored look anew.
-    nlohmann::json general;
-    const bool host = hostLook(general);
-    const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
-    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
+    const std::optional<nlohmann::json> general = ScreenLook::hostGeneral(*configManager);
     auto flash = btnFlash.get();
     auto restyle = [&](bool torchOn) {
         if (!flash) return;
-        if (host) {
+        if (general) {
             const std::string& key = torchOn ? ConfigConstant::IMAGE_TITLE_BAR_FLASH_INACTIVE
                                              : ConfigConstant::IMAGE_TITLE_BAR_FLASH_ACTIVE;
-            if (auto name = textIn(images, key)) flash->setImage(ui::imageNamed(*name, Bundle::main()));
-            if (auto tint = textIn(colors, ConfigConstant::COLOR_TITLE_BUTTON))
-                flash->setTintColor(colorWithHexString(*tint));
+            if (auto name = textIn(tableIn(*general, ConfigConstant::GENERAL_IMAGE), key)) {
+                flash->setImage(ui::imageNamed(*name, Bundle::main()));
+            }
+            if (auto tint = colorIn(tableIn(*general, ConfigConstant::GENERAL_COLOR),
+                                    ConfigConstant::COLOR_TITLE_BUTTON)) {
+                flash->setTintColor(tint);
+            }
         } else {
             flash->setTintColor(colorWithHexString(ACCENT_COLOR));
             flash->setImage(ui::imageNamed(torchOn ? NO_FLASH_IMAGE : FLASH_IMAGE, Bundle::library()));
@@ -682,12 +601,11 @@ void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObserv
     }
     const double W = size.width, H = size.height;
     context->scaleBy(scale, scale);
-    // A whole number of the context's pixels to each of the photo's: repeat them.
-    const double factor = scale / photo.scale();
-    std::optional<Image> large;
-    if (factor > 1 && factor <= 8 && factor == std::floor(factor) && photo.hasBitmap())
-        large = enlarged(photo, static_cast<int>(factor));
-    context->drawImage(large ? *large : photo, Rect(0, 0, W, H));
+    // The copy is shown nowhere, and at a phone's scale 3 a 1200 x 1600 photo fills 17 million
+    // pixels: interpolating them cost ten times the rest of the face check, while the nearest
+    // pixel (a whole factor repeats the photo's pixels) is a copy.
+    context->setInterpolationQuality(platform::graphics::InterpolationQuality::None);
+    context->drawImage(photo, Rect(0, 0, W, H));
     context->translateBy(0, H);
     context->scaleBy(1.0, -1.0);
 
@@ -723,7 +641,7 @@ void IdRecognizeViewController::addFaceLandmarksToImage(const vision::FaceObserv
             context->strokePath();
         }
     }
-    tempOCR["face"] = context->makeImage().withScale(scale);
+    tempOCR["face"] = std::move(*context).makeImage().withScale(scale);
 }
 
 // --- colour band

@@ -195,7 +195,6 @@ private:
     bool claimEnding();
 
     std::shared_ptr<IdRecognizeViewController> self();
-    bool hostLook(nlohmann::json& general) const;
     void applyHostLook(const nlohmann::json& general);
     void applyBuiltInLook();
     void setUpSpinner();

@@ -4,16 +4,14 @@
 
 #include "common/utils/Constants.h"
 #include "common/utils/PortraitLock.h"
+#include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
 #include "module/controller/LivenessViewController.h"
 #include "module/controller/VelmoraStoryboard.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/NamedImage.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "velmora/VLMRConstants.h"
@@ -22,13 +20,9 @@ namespace velmora {
 
 namespace {
 
-using platform::foundation::Bundle;
 using platform::foundation::Notification;
 using platform::foundation::NotificationCenter;
-using platform::graphics::Color;
 namespace ui = platform::ui;
-
-const std::string BACK_IMAGE = "velmora-back.png";
 
 // A result as the liveness screen builds it: a dictionary whose values are all texts.
 bool isTextDictionary(const nlohmann::json& value) {
@@ -90,16 +84,9 @@ void IdValidationViewController::viewDidLoad() {
     }
     if (auto selfie = txtImage.get()) selfie->setUserInteractionEnabled(false);
 
-    if (auto navigation = navigationController()) {
-        if (auto top = navigation->navigationBar()->topItem()) {
-            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
-                                                                          ui::BarButtonItemStyle::Plain));
-        }
-    }
-
-    const nlohmann::json general = configManager->getClientGeneral();
-    if (general.is_object() && !general.empty()) {
-        applyHostLook(general);
+    ScreenLook::clearBackTitle(*this);
+    if (auto general = ScreenLook::hostGeneral(*configManager)) {
+        applyHostLook(*general);
     } else {
         applyBuiltInLook();
     }
@@ -110,15 +97,8 @@ void IdValidationViewController::viewDidLoad() {
 }
 
 void IdValidationViewController::applyBuiltInLook() {
-    const Color accent = colorWithHexString(ACCENT_COLOR);
-    navigationItem()->setTitle(Constants::IDVALIDATIONFORM);
-    if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
-    }
-    if (auto back = btnBack.get()) {
-        back->setTintColor(accent);
-        back->setImage(ui::imageNamed(BACK_IMAGE, Bundle::library()));
-    }
+    ScreenLook::dressBuiltInBar(*this, Constants::IDVALIDATIONFORM, colorWithHexString(ACCENT_COLOR),
+                                btnBack.get());
     setupValue();
 }
 
@@ -126,25 +106,10 @@ void IdValidationViewController::applyHostLook(const nlohmann::json& general) {
     // A key that is missing or not text leaves its element as the scene made it; the others
     // still apply.
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
-    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
     auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
-    auto navigation = navigationController();
+    ScreenLook::dressHostBar(*this, general, btnBack.get());
 
-    if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR); tint && navigation) {
-        navigation->navigationBar()->setBarTintColor(tint);
-    }
-    if (auto back = btnBack.get()) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
-        // A name the host's bundle does not hold leaves the button without an image.
-        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_BACK)) {
-            back->setImage(ui::imageNamed(*name, Bundle::main()));
-        }
-    }
-
-    const nlohmann::json texts =
-        tableIn(configManager->getClientLang(), configManager->getLang() == ConfigConstant::LANG_ID
-                                                    ? ConfigConstant::LANG_ID
-                                                    : ConfigConstant::LANG_EN);
+    const nlohmann::json texts = ScreenLook::hostTexts(*configManager);
     if (auto title = textIn(texts, ConfigConstant::LANG_ID_VALIDATION_TITLE))
         navigationItem()->setTitle(*title);
     const std::pair<const ui::Outlet<ui::Label>*, const std::string*> captions[] = {
@@ -166,9 +131,6 @@ void IdValidationViewController::applyHostLook(const nlohmann::json& general) {
         if (auto text = textIn(texts, *key); text && *button) (*button)->setTitle(*text);
     }
 
-    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
-    }
     if (auto background = color(ConfigConstant::COLOR_ID_VALIDATION_BUTTON)) {
         for (const auto& [button, key] : buttons) {
             if (*button) (*button)->setBackgroundColor(*background);

@@ -4,6 +4,9 @@
 #include <random>
 
 #include "common/utils/Constants.h"
+#include "common/utils/FactorySlot.h"
+#include "common/utils/PortraitLock.h"
+#include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "common/utils/UIDeviceExtension.h"
 #include "core/ConfigConstant.h"
@@ -11,16 +14,11 @@
 #include "liveness/antispoof/FaceAntiSpoofing.h"
 #include "liveness/constant/SelfieContants.h"
 #include "platform/capture/SessionPreset.h"
-#include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/speech/EspeakSpeechSynthesizer.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Device.h"
-#include "platform/ui/NamedImage.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/vision/DlibFaceDetector.h"
@@ -31,53 +29,35 @@ namespace velmora {
 
 namespace {
 
-using platform::foundation::Bundle;
 using platform::foundation::Console;
 using platform::foundation::NotificationCenter;
-using platform::graphics::Color;
 using platform::graphics::Image;
 using platform::graphics::Point;
 using platform::graphics::Rect;
 namespace ui = platform::ui;
 namespace vision = platform::vision;
 
-const std::string BACK_IMAGE = "velmora-back.png";
 constexpr double INSTRUCTION_CORNER_RADIUS = 20;
 constexpr double PREVIEW_CORNER_RADIUS = 95;
 const Rect RING_FRAME(0, 0, 257, 255);
 
-std::mutex& factoryMutex() {
-    static std::mutex mutex;
-    return mutex;
+FactorySlot<LivenessViewController::FaceDetectorFactory>& detectorSlot() {
+    static FactorySlot<LivenessViewController::FaceDetectorFactory> slot;
+    return slot;
 }
 
-LivenessViewController::FaceDetectorFactory& detectorSlot() {
-    static LivenessViewController::FaceDetectorFactory factory;
-    return factory;
-}
-
-LivenessViewController::SpeechSynthesizerFactory& speechSlot() {
-    static LivenessViewController::SpeechSynthesizerFactory factory;
-    return factory;
+FactorySlot<LivenessViewController::SpeechSynthesizerFactory>& speechSlot() {
+    static FactorySlot<LivenessViewController::SpeechSynthesizerFactory> slot;
+    return slot;
 }
 
 std::shared_ptr<vision::FaceDetector> makeFaceDetector(const vision::FaceDetectorOptions& options) {
-    LivenessViewController::FaceDetectorFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = detectorSlot();
-    }
-    if (factory) return factory(options);
+    if (auto factory = detectorSlot().get()) return factory(options);
     return std::make_shared<vision::DlibFaceDetector>(options);
 }
 
 std::shared_ptr<platform::speech::SpeechSynthesizer> makeSpeechSynthesizer() {
-    LivenessViewController::SpeechSynthesizerFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = speechSlot();
-    }
-    if (factory) return factory();
+    if (auto factory = speechSlot().get()) return factory();
     return std::make_shared<platform::speech::EspeakSpeechSynthesizer>();
 }
 
@@ -107,13 +87,11 @@ LivenessViewController::LivenessViewController()
 LivenessViewController::~LivenessViewController() = default;
 
 void LivenessViewController::setFaceDetectorFactory(FaceDetectorFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    detectorSlot() = std::move(factory);
+    detectorSlot().set(std::move(factory));
 }
 
 void LivenessViewController::setSpeechSynthesizerFactory(SpeechSynthesizerFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    speechSlot() = std::move(factory);
+    speechSlot().set(std::move(factory));
 }
 
 std::shared_ptr<LivenessViewController> LivenessViewController::self() {
@@ -147,16 +125,9 @@ nlohmann::json LivenessViewController::checkStart() const {
 void LivenessViewController::viewDidLoad() {
     ViewController::viewDidLoad();
 
-    if (auto navigation = navigationController()) {
-        if (auto top = navigation->navigationBar()->topItem()) {
-            top->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(std::optional<std::string>(""),
-                                                                          ui::BarButtonItemStyle::Plain));
-        }
-    }
-
-    const nlohmann::json general = configManager->getClientGeneral();
-    if (general.is_object() && !general.empty()) {
-        applyHostLook(general);
+    ScreenLook::clearBackTitle(*this);
+    if (auto general = ScreenLook::hostGeneral(*configManager)) {
+        applyHostLook(*general);
     } else {
         applyBuiltInLook();
     }
@@ -181,16 +152,7 @@ void LivenessViewController::viewDidLoad() {
 }
 
 void LivenessViewController::applyBuiltInLook() {
-    const Color accent = colorWithHexString(ACCENT_COLOR);
-    navigationItem()->setTitle(Constants::SCANFACE);
-    if (auto navigation = navigationController()) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{accent, std::nullopt});
-    }
-    const auto image = ui::imageNamed(BACK_IMAGE, Bundle::library());
-    if (auto back = btnBack.get()) {
-        back->setTintColor(accent);
-        back->setImage(image);
-    }
+    ScreenLook::dressBuiltInBar(*this, Constants::SCANFACE, colorWithHexString(ACCENT_COLOR), btnBack.get());
     if (auto instruction = stepIndicator.get()) {
         instruction->setText(detectionOptions.front());
         speakText(detectionOptions.front());
@@ -200,24 +162,9 @@ void LivenessViewController::applyBuiltInLook() {
 
 void LivenessViewController::applyHostLook(const nlohmann::json& general) {
     const nlohmann::json colors = tableIn(general, ConfigConstant::GENERAL_COLOR);
-    const nlohmann::json images = tableIn(general, ConfigConstant::GENERAL_IMAGE);
-    auto color = [&colors](const std::string& key) { return colorIn(colors, key); };
-    auto navigation = navigationController();
+    ScreenLook::dressHostBar(*this, general, btnBack.get());
 
-    if (navigation) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BAR)) navigation->navigationBar()->setBarTintColor(tint);
-    }
-    if (auto back = btnBack.get()) {
-        if (auto tint = color(ConfigConstant::COLOR_TITLE_BUTTON)) back->setTintColor(tint);
-        // A name the host's bundle lacks leaves the button without an image.
-        if (auto name = textIn(images, ConfigConstant::IMAGE_TITLE_BAR_BACK))
-            back->setImage(ui::imageNamed(*name, Bundle::main()));
-    }
-
-    const nlohmann::json texts = tableIn(configManager->getClientLang(),
-                                         configManager->getLang() == ConfigConstant::LANG_ID
-                                             ? ConfigConstant::LANG_ID
-                                             : ConfigConstant::LANG_EN);
+    const nlohmann::json texts = ScreenLook::hostTexts(*configManager);
     if (auto title = textIn(texts, ConfigConstant::LANG_LIVENESS_TITLE)) navigationItem()->setTitle(*title);
     auto instruction = stepIndicator.get();
     if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_INSTRUCTION); text && instruction) {
@@ -229,10 +176,7 @@ void LivenessViewController::applyHostLook(const nlohmann::json& general) {
     if (auto text = textIn(texts, ConfigConstant::LANG_LIVENESS_BRIGHTNESS_ERROR_MESSAGE))
         BRIGHTNESS_ERROR_MESSAGE = *text;
 
-    if (auto titleColor = color(ConfigConstant::COLOR_TITLE_TEXT); titleColor && navigation) {
-        navigation->navigationBar()->setTitleTextAttributes(ui::TextAttributes{titleColor, std::nullopt});
-    }
-    if (auto textColor = color(ConfigConstant::COLOR_LIVENESS_INSTRUCTION)) {
+    if (auto textColor = colorIn(colors, ConfigConstant::COLOR_LIVENESS_INSTRUCTION)) {
         if (instruction) instruction->setTextColor(*textColor);
         if (auto counter = counterLabel.get()) counter->setTextColor(*textColor);
     }
@@ -305,11 +249,7 @@ void LivenessViewController::stopCapture(const std::shared_ptr<CameraPreview>& s
 
 void LivenessViewController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
-    ViewController::attemptRotationToDeviceOrientation();
-    platform::dispatch::RunLoop::main().async([] {
-        ui::Device::current().setValue(static_cast<std::int64_t>(ui::InterfaceOrientation::Portrait),
-                                       "orientation");
-    });
+    PortraitLock::afterLayout();
 }
 
 void LivenessViewController::viewWillAppear(bool animated) { ViewController::viewWillAppear(animated); }

@@ -119,7 +119,7 @@ public:
 
     // --- the platform's hooks
     void viewDidLoad() override;
-    // Keeps the screen in portrait: asks for rotation and queues the portrait orientation.
+    // Keeps the screen in portrait (see PortraitLock).
     void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

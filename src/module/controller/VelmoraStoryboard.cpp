@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "module/controller/IdRecognizeViewController.h"
 #include "module/controller/IdValidationViewController.h"
@@ -37,6 +38,16 @@ std::shared_ptr<T> add(const std::shared_ptr<View>& parent, const Rect& frame, A
     view->setFrame(frame);
     parent->addSubview(view);
     return view;
+}
+
+// A scene's back button: the library's back image, its action on the scene's screen.
+template <class Screen>
+std::shared_ptr<BarButtonItem> backButton(Storyboard& storyboard, const std::shared_ptr<Screen>& screen,
+                                          void (Screen::*action)(BarButtonItem&)) {
+    auto back = std::make_shared<BarButtonItem>(imageNamed(ScreenLook::BACK_IMAGE, storyboard.bundle()),
+                                                BarButtonItemStyle::Plain);
+    back->setTargetAction(screen, action);
+    return back;
 }
 
 // The corner bracket of the card frame, drawn for the top-left corner: two white strokes meeting
@@ -104,9 +115,7 @@ std::shared_ptr<ViewController> makeIdRecognizeScene(Storyboard& storyboard) {
                                               ActivityIndicatorStyle::Large);
     auto success = add<ImageView>(root, Rect{{width / 2 - 36, height / 2 - 36}, {72, 72}});
 
-    auto back = std::make_shared<BarButtonItem>(imageNamed("velmora-back.png", storyboard.bundle()),
-                                                BarButtonItemStyle::Plain);
-    back->setTargetAction(screen, &IdRecognizeViewController::btnBackAction);
+    auto back = backButton(storyboard, screen, &IdRecognizeViewController::btnBackAction);
     auto flash = std::make_shared<BarButtonItem>(imageNamed("vlmr_ic_flash.png", storyboard.bundle()),
                                                  BarButtonItemStyle::Plain);
     flash->setTargetAction(screen, &IdRecognizeViewController::btnFlashAction);
@@ -156,9 +165,7 @@ std::shared_ptr<ViewController> makeLivenessScene(Storyboard& storyboard) {
     counter->setFont(Font::boldSystemFont(40));
     counter->setTextColor(ACCENT);
 
-    auto back = std::make_shared<BarButtonItem>(imageNamed("velmora-back.png", storyboard.bundle()),
-                                                BarButtonItemStyle::Plain);
-    back->setTargetAction(screen, &LivenessViewController::btnBackAction);
+    auto back = backButton(storyboard, screen, &LivenessViewController::btnBackAction);
     screen->navigationItem()->setLeftBarButtonItems({back});
 
     screen->videoPreview.connect(preview);
@@ -208,9 +215,7 @@ std::shared_ptr<ViewController> makeIdValidationScene(Storyboard& storyboard) {
     auto takePicture = button("Take Selfie");
     auto start = button("Send Data");
 
-    auto back = std::make_shared<BarButtonItem>(imageNamed("velmora-back.png", storyboard.bundle()),
-                                                BarButtonItemStyle::Plain);
-    back->setTargetAction(form, &IdValidationViewController::btnBackAction);
+    auto back = backButton(storyboard, form, &IdValidationViewController::btnBackAction);
     takePicture->addTarget(form, &IdValidationViewController::btnTakePictureAction,
                            ControlEvent::TouchUpInside);
     start->addTarget(form, &IdValidationViewController::btnStartAction, ControlEvent::TouchUpInside);

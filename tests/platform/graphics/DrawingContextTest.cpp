@@ -275,6 +275,70 @@ TEST(DrawingContextTest, DrawsImagesUprightAndScaledToFillTheRect) {
     EXPECT_FALSE(context->drawImage(Image::filled(1, 1, 0, 0, 0), Rect(0, 0, 0, 6)));
 }
 
+// Without interpolation each pixel takes the image pixel nearest its centre: a whole factor repeats
+// the image's pixels, flipped, clipped and composited as any drawing is.
+TEST(DrawingContextTest, DrawsImagesWithoutInterpolationAsTheirNearestPixels) {
+    // Red, green / blue, translucent black (alpha 128).
+    const Image square(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 128});
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, grey{128, 128, 128, 255};
+    struct Case {
+        const char* name;
+        bool flipY;
+        Rect rect;
+        std::vector<std::vector<Rgba>> expected;  // rows of the 6 x 6 context's top-left corner
+    };
+    const Case cases[] = {
+        {"three times", false, Rect(0, 0, 6, 6),
+         {{red, red, red, green, green, green}, {red, red, red, green, green, green},
+          {red, red, red, green, green, green}, {blue, blue, blue, grey, grey, grey}}},
+        {"upside down", true, Rect(0, 0, 6, 6),
+         {{blue, blue, blue, grey, grey, grey}, {blue, blue, blue, grey, grey, grey},
+          {blue, blue, blue, grey, grey, grey}, {red, red, red, green, green, green}}},
+        {"partly outside, by a third", false, Rect(-2, -2, 6, 6),
+         {{red, green, green, green, kWhite, kWhite}, {blue, grey, grey, grey, kWhite, kWhite}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingContext context = whiteContext(6, 6);
+        if (c.flipY) {
+            context.translateBy(0, 6);
+            context.scaleBy(1, -1);
+        }
+        context.setInterpolationQuality(InterpolationQuality::None);
+        ASSERT_TRUE(context.drawImage(square, c.rect));
+        for (std::size_t y = 0; y < c.expected.size(); ++y) {
+            for (std::size_t x = 0; x < c.expected[y].size(); ++x) {
+                EXPECT_TRUE(near(pixelAt(context, int(x), int(y)), c.expected[y][x])) << x << "," << y;
+            }
+        }
+    }
+    // Shrunk to one pixel a side, the pixel nearest the centre wins: no average.
+    DrawingContext one = whiteContext(1, 1);
+    one.setInterpolationQuality(InterpolationQuality::None);
+    ASSERT_TRUE(one.drawImage(Image(3, 1, {0, 0, 0, 255, 10, 20, 30, 255, 0, 0, 0, 255}), Rect(0, 0, 1, 1)));
+    EXPECT_EQ(pixelAt(one, 0, 0), (Rgba{10, 20, 30, 255}));
+    // Saved and restored with the rest of the state.
+    one.saveState();
+    one.setInterpolationQuality(InterpolationQuality::Default);
+    one.restoreState();
+    EXPECT_EQ(one.interpolationQuality(), InterpolationQuality::None);
+}
+
+TEST(DrawingContextTest, AnImageMadeFromAContextNoLongerNeededTakesItsPixels) {
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        auto context = DrawingContext::create(3, 2, opaque);
+        ASSERT_TRUE(context);
+        context->setFillColor({1, 0.5, 0, 0.5});
+        context->fillRect(Rect(0, 0, 2, 2));
+        const Image copy = context->makeImage();
+        const Image taken = std::move(*context).makeImage();
+        EXPECT_EQ(taken.pixels(), copy.pixels());
+        EXPECT_EQ(taken.pixelWidth(), 3);
+        EXPECT_EQ(context->width(), 0);
+    }
+}
+
 TEST(DrawingContextTest, BuildsPathsAsThePlatformDoes) {
     DrawingContext context = whiteContext(20, 20);
     context.lineTo({5, 5});  // no current point: ignored

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "VisionFixtures.h"
 #include "platform/vision/CardRectifier.h"
@@ -33,6 +35,29 @@ TEST(CardRectifier, FindsTheCardsCornersInGeneratedPhotos) {
                 << "corner " << i << " at " << (*quad)[i] << ", card's at " << photo.cardCorners[i];
         }
     }
+}
+
+// Asked of a photo, as the recognizer and the face detector ask it, from several threads at once:
+// everyone gets the one answer, in the upright photo's pixels whatever the stored orientation.
+TEST(CardRectifier, FindsACardInAPhotoOnceForEveryoneWhoAsks) {
+    const auto& photo = velmora::testing::cardPhoto(Variant::Tilted, 2);
+    const platform::graphics::Image stored = velmora::testing::cardImage(Variant::Tilted, 2);
+    for (const auto orientation : {platform::graphics::ImageOrientation::Up, platform::graphics::ImageOrientation::Down}) {
+        const VisionImage image(stored, orientation);
+        std::vector<std::optional<CardRectifier::Quad>> answers(6);
+        std::vector<std::thread> askers;
+        for (auto& answer : answers) askers.emplace_back([&] { answer = CardRectifier::findCard(image); });
+        for (auto& t : askers) t.join();
+        ASSERT_TRUE(answers[0]);
+        for (const auto& answer : answers) EXPECT_EQ(answer, answers[0]);
+        // Turned upside down, the card's top left corner is where the stored photo's bottom right was.
+        const bool turned = orientation == platform::graphics::ImageOrientation::Down;
+        const cv::Point2f expected = turned ? cv::Point2f(float(stored.pixelWidth()), float(stored.pixelHeight())) -
+                                                  photo.cardCorners[2]
+                                            : photo.cardCorners[0];
+        EXPECT_LT(std::hypot((*answers[0])[0].x - expected.x, (*answers[0])[0].y - expected.y), 24.0);
+    }
+    EXPECT_FALSE(CardRectifier::findCard(VisionImage(platform::graphics::Image())));
 }
 
 TEST(CardRectifier, FindsNoCardInAPlainPicture) {
