@@ -23,7 +23,7 @@ namespace {
 // the picture.
 constexpr int CARD_WIDTH = 900;
 // The portrait area enlarged by this much is searched again when no face was found on the card:
-// a soft photo's face then scores above the detector's threshold.
+// a soft photo's face often scores above the detector's threshold then.
 constexpr double CLOSER_ENLARGEMENT = 1.7;
 // The shorter side below which a picture is not searched for a card.
 constexpr int SMALLEST_CARD_PICTURE = 240;
@@ -40,6 +40,14 @@ cv::Mat resized(const cv::Mat& picture, double factor) {
                         std::max(1, static_cast<int>(std::lround(picture.rows * factor))));
     cv::Mat out;
     cv::resize(picture, out, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+// Unsharp masking at about the size of a portrait's eyes and mouth on the searched area.
+cv::Mat sharpened(const cv::Mat& gray) {
+    cv::Mat blurred, out;
+    cv::GaussianBlur(gray, blurred, {0, 0}, 2);
+    cv::addWeighted(gray, 2, blurred, -1, 0, out);
     return out;
 }
 
@@ -138,10 +146,14 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                 const auto scoring = [&](const Found& f) { return f.score >= options_.minimumScore; };
                 if (std::none_of(found.begin(), found.end(), scoring) &&
                     std::none_of(onCard.begin(), onCard.end(), scoring)) {
-                    // A soft or blurred portrait's features fall below the detector's smallest
-                    // scale: the area enlarged, only when nothing was found either way.
+                    // A soft or blurred portrait scores below the threshold as it stands: the
+                    // area enlarged, then sharpened, only while nothing is found.
                     auto enlarged = toDlib(resized(portrait->gray, CLOSER_ENLARGEMENT));
                     model_->search(enlarged, 1 / CLOSER_ENLARGEMENT, {0, 0}, onCard);
+                    if (std::none_of(onCard.begin(), onCard.end(), scoring)) {
+                        auto crisp = toDlib(sharpened(portrait->gray));
+                        model_->search(crisp, 1, {0, 0}, onCard);
+                    }
                 }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.

@@ -153,9 +153,9 @@ cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
 
 // A phrase of a soft or blurred photo made readable again. Blur joins neighbouring thin strokes:
 // the arm of an r runs into the l after it, which then reads as a t ("Bertaku"), or an l's top
-// fades and it reads as an i. Narrowing the phrase sharpens the letters across, where the strokes
-// meet, before unsharp masking restores their edges; the letters keep their height, by which the
-// line recogniser knows them.
+// fades and it reads as an i. Such phrases read right far more often narrowed to 0.7 of their
+// width and unsharp-masked hard than only sharpened; the letters keep their height, by which the
+// line recogniser sizes them.
 cv::Mat blurredLetters(const cv::Mat& crop) {
     cv::Mat narrowed;
     cv::resize(crop, narrowed, {}, 0.7, 1, cv::INTER_AREA);

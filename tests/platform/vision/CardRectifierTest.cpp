@@ -37,6 +37,25 @@ TEST(CardRectifier, FindsTheCardsCornersInGeneratedPhotos) {
     }
 }
 
+TEST(CardRectifier, FindsACardOnATexturedDeskWhosePortraitIsBluerThanItsGround) {
+    // The desk's weave leaves the card's edge no closed outline, and the portrait's deep blue
+    // ground sets the bluish ground's level above the card's own pale blue: found by that ground
+    // taken at a lower level, its pieces together.
+    for (std::uint32_t seed : {107u, 121u, 139u}) {
+        const auto& photo = velmora::testing::cardPhoto(Variant::Real, seed);
+        SCOPED_TRACE(photo.name);
+        const auto quad =
+            CardRectifier::findCard(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(Variant::Real, seed))));
+        ASSERT_TRUE(quad);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LT(
+                std::hypot((*quad)[i].x - photo.cardCorners[i].x, (*quad)[i].y - photo.cardCorners[i].y),
+                60.0)
+                << "corner " << i << " at " << (*quad)[i] << ", card's at " << photo.cardCorners[i];
+        }
+    }
+}
+
 // Asked of a photo, as the recognizer and the face detector ask it, from several threads at once:
 // everyone gets the one answer, in the upright photo's pixels whatever the stored orientation.
 TEST(CardRectifier, FindsACardInAPhotoOnceForEveryoneWhoAsks) {
