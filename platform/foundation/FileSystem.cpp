@@ -71,6 +71,24 @@ std::string envOr(const char* variable, const std::string& fallback) {
     return fallback;
 }
 
+// Puts the file at `temporary` in the place of `path`, which readers then see old or new, whole.
+// A rename over an existing file makes ext4 write the new file's data out within the rename (to
+// spare programs that never flush a zero-length file after a crash): tens of milliseconds for a
+// photo. Where the caller asked for no flush and a regular file is there, the two names are
+// exchanged instead, which is as atomic for readers, and the old file is removed under the
+// temporary name.
+bool replaceFile(const char* temporary, const char* path, Durability durability) {
+    struct stat old {};
+    if (durability == Durability::Cached && ::lstat(path, &old) == 0 && S_ISREG(old.st_mode) &&
+        ::renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary);
+        return true;
+    }
+    // Anything else there (which a rename refuses or replaces as it should), nothing there yet,
+    // or a file system that cannot exchange.
+    return ::rename(temporary, path) == 0;
+}
+
 }  // namespace
 
 URL URL::fileURLWithPath(const std::string& path) {
@@ -153,56 +171,67 @@ std::string configDirectory() {
     return envOr("VELMORA_CONFIG_DIR", xdgBase("XDG_CONFIG_HOME", "/.config") + "/velmora");
 }
 
-std::optional<std::string> writeFileAtomically(const std::string& path, const Bytes& data, unsigned mode) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        return std::string("The file couldn't be saved: ") + std::strerror(EINVAL);
-    }
+std::optional<std::string> writeFileAtomically(const std::string& path,
+                                               const std::function<bool(const FileSink&)>& produce, unsigned mode,
+                                               Durability durability) {
+    const auto failure = [](int err) {
+        return std::optional<std::string>(std::string("The file couldn't be saved: ") + std::strerror(err));
+    };
+    if (path.empty() || path.find('\0') != std::string::npos) return failure(EINVAL);
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string tmpl = appendPathComponent(dir, ".velmora-XXXXXX");
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) return std::string("The file couldn't be saved: ") + std::strerror(errno);
+    if (fd < 0) return failure(errno);
     auto fail = [&](int err) {
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         ::unlink(name.data());
-        return std::optional<std::string>(std::string("The file couldn't be saved: ") + std::strerror(err));
+        return failure(err);
     };
     if (::fchmod(fd, mode) != 0) return fail(errno);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
+    int writeError = 0;
+    const FileSink sink = [&](const std::uint8_t* data, std::size_t size) {
+        while (size > 0 && writeError == 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0) {
+                if (errno != EINTR) writeError = errno;
+                continue;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
         }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        return std::string("The file couldn't be saved: ") + std::strerror(err);
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        return std::string("The file couldn't be saved: ") + std::strerror(err);
-    }
+        return writeError == 0;
+    };
+    // Whatever made the producer stop, no part of its file replaces the old one.
+    if (!produce(sink)) return fail(writeError != 0 ? writeError : ECANCELED);
+    if (writeError != 0) return fail(writeError);
+    if (durability == Durability::Synced && ::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (!replaceFile(name.data(), path.c_str(), durability)) return fail(errno);
     return std::nullopt;
 }
 
-FileReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
-    FileReadResult result;
-    auto fail = [&](ReadFailure failure, std::string error) {
-        result.failure = failure;
-        result.error = std::move(error);
-        return result;
+std::optional<std::string> writeFileAtomically(const std::string& path, const Bytes& data, unsigned mode,
+                                               Durability durability) {
+    return writeFileAtomically(
+        path, [&data](const FileSink& sink) { return sink(data.data(), data.size()); }, mode, durability);
+}
+
+namespace {
+
+// The descriptor of a regular file of at most `maxBytes`, or -1 with the reason.
+int openRegularFile(const std::string& path, std::size_t maxBytes, std::size_t& size, ReadFailure& failure,
+                    std::string& error) {
+    const auto fail = [&](ReadFailure why, std::string text) {
+        failure = why;
+        error = std::move(text);
+        return -1;
     };
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        return fail(ReadFailure::Missing, std::strerror(ENOENT));
-    }
+    if (path.empty() || path.find('\0') != std::string::npos) return fail(ReadFailure::Missing, std::strerror(ENOENT));
     // Non-blocking, so that opening a pipe with no writer returns at once; plain descriptors,
     // because a stream would throw on a directory.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -213,31 +242,68 @@ FileReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
     }
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) return fail(ReadFailure::ReadError, std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return fail(ReadFailure::IsDirectory, "is a directory");
     if (!S_ISREG(info.st_mode)) return fail(ReadFailure::NotRegularFile, "is not a regular file");
-    const auto tooLarge = [&] {
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
         return fail(ReadFailure::TooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
-    };
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLarge();
+    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = static_cast<std::size_t>(info.st_size);
+    closer.fd = -1;
+    return fd;
+}
 
+}  // namespace
+
+FileReader::FileReader(const std::string& path, std::size_t maxBytes)
+    : fd_(openRegularFile(path, maxBytes, size_, failure_, error_)) {}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::size_t> FileReader::read(std::uint8_t* out, std::size_t size) {
+    if (fd_ < 0) return std::nullopt;
+    for (;;) {
+        const ssize_t n = ::read(fd_, out, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+bool FileReader::rewind() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0; }
+
+FileReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileReadResult result;
+    FileReader file(path, maxBytes);
+    if (!file.isOpen()) {
+        result.failure = file.failure();
+        result.error = file.error();
+        return result;
+    }
+    auto fail = [&](ReadFailure failure, std::string error) {
+        result.failure = failure;
+        result.error = std::move(error);
+        return result;
+    };
     Bytes data;
-    data.reserve(static_cast<std::size_t>(info.st_size));
+    data.reserve(file.sizeWhenOpened());
     std::uint8_t chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(ReadFailure::ReadError, std::strerror(errno));
+        const auto n = file.read(chunk, sizeof chunk);
+        if (!n) return fail(ReadFailure::ReadError, std::strerror(errno));
+        if (*n == 0) break;
+        if (*n > maxBytes - data.size()) {
+            return fail(ReadFailure::TooLarge, "is larger than " + std::to_string(maxBytes) + " bytes");
         }
-        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return tooLarge();
-        data.insert(data.end(), chunk, chunk + n);
+        data.insert(data.end(), chunk, chunk + *n);
     }
     result.data = std::move(data);
     return result;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,10 +43,22 @@ std::string configDirectory();
 // Creates the directory and its parents with `mode`; true when it exists afterwards.
 bool createDirectories(const std::string& path, unsigned mode);
 
+// Whether a written file is flushed to the disk before it replaces the old one. Synced survives a
+// power cut; Cached leaves the flush to the system, for files that are read back at once and whose
+// loss in a crash loses nothing more than the work that made them.
+enum class Durability { Synced, Cached };
+
 // Writes through a temporary file in the same directory and a rename, so a reader sees the old
 // file or the new one, never a part. Returns the error's description on failure.
 std::optional<std::string> writeFileAtomically(const std::string& path, const Bytes& data,
-                                               unsigned mode = 0600);
+                                               unsigned mode = 0600, Durability durability = Durability::Synced);
+// The same for contents made a piece at a time: `produce` hands each piece to the sink it is
+// given, which answers false once a write has failed. Nothing replaces the file unless `produce`
+// returns true.
+using FileSink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+std::optional<std::string> writeFileAtomically(const std::string& path,
+                                               const std::function<bool(const FileSink&)>& produce,
+                                               unsigned mode = 0600, Durability durability = Durability::Synced);
 
 // Reads a regular file whole. Anything else (a directory, a pipe, a device) is refused without
 // being opened for reading, so a pipe with no writer cannot block the caller, and `maxBytes` stops
@@ -67,5 +80,31 @@ struct FileReadResult {
 FileReadResult readRegularFile(const std::string& path, std::size_t maxBytes);
 // The same without a size limit, for the library's own files; absent on any failure.
 std::optional<Bytes> readFile(const std::string& path);
+
+// A regular file read a piece at a time, opened with the refusals of readRegularFile (its size
+// when opened checked against `maxBytes`; a reader that must not take more than that counts).
+class FileReader {
+public:
+    FileReader(const std::string& path, std::size_t maxBytes);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    ReadFailure failure() const { return failure_; }
+    const std::string& error() const { return error_; }
+    std::size_t sizeWhenOpened() const { return size_; }
+
+    // Up to `size` bytes into `out`: how many, 0 at the end, absent on a read error.
+    std::optional<std::size_t> read(std::uint8_t* out, std::size_t size);
+    // Back to the first byte.
+    bool rewind();
+
+private:
+    std::size_t size_ = 0;
+    ReadFailure failure_ = ReadFailure::None;
+    std::string error_;
+    int fd_ = -1;  // last: opening it sets the members above
+};
 
 }  // namespace platform::foundation

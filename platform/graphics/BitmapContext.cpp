@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace platform::graphics {
 
 // Pixels are handled as 32-bit words whose lowest byte is the first in memory (red).
@@ -181,6 +183,17 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
+// Asks for the memory of a large bitmap to be backed by large pages before it is first touched: a
+// photo drawn at a phone's screen scale takes tens of megabytes, and faulting those in a small page
+// at a time cost more than drawing them. Only a hint; the system may ignore it.
+void adviseLargePages(std::uint8_t* data, std::size_t bytes) {
+    constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+    if (bytes < 4 * LARGE_PAGE) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(LARGE_PAGE - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 bool BitmapContext::isOpaqueRow(const std::uint8_t* rgba, int count) {
@@ -215,11 +228,24 @@ bool BitmapContext::isValidSize(int width, int height) {
            static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 <= maxByteCount;
 }
 
-std::optional<BitmapContext> BitmapContext::create(int width, int height) {
+std::optional<BitmapContext> BitmapContext::create(int width, int height) { return create(width, height, {0, 0, 0, 0}); }
+
+std::optional<BitmapContext> BitmapContext::create(int width, int height, std::array<std::uint8_t, 4> pixel) {
     if (!isValidSize(width, height)) return std::nullopt;
     try {
-        std::vector<std::uint8_t> storage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                                          4);
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+        std::vector<std::uint8_t> storage;
+        storage.reserve(bytes);
+        adviseLargePages(storage.data(), bytes);
+        if (pixel == std::array<std::uint8_t, 4>{}) {
+            storage.resize(bytes);
+        } else {
+            // Row by row into the reserved memory: one pass, not zeros and then the colour.
+            std::vector<std::uint8_t> row(rowBytes);
+            for (std::size_t x = 0; x < rowBytes; x += 4) std::memcpy(&row[x], pixel.data(), 4);
+            for (int y = 0; y < height; ++y) storage.insert(storage.end(), row.begin(), row.end());
+        }
         return BitmapContext(width, height, std::move(storage));
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,8 @@ public:
     // A blank context, or nothing when a side is not positive or the bitmap would exceed
     // maxByteCount or cannot be allocated.
     static std::optional<BitmapContext> create(int width, int height);
+    // The same filled with one premultiplied pixel (red, green, blue, alpha).
+    static std::optional<BitmapContext> create(int width, int height, std::array<std::uint8_t, 4> pixel);
 
     // Whether a bitmap of these sides can be made (positive sides, within maxByteCount).
     static bool isValidSize(int width, int height);

@@ -238,17 +238,9 @@ std::optional<AffineTransform> inverse(const AffineTransform& t) {
 }  // namespace
 
 std::optional<DrawingContext> DrawingContext::create(int pixelWidth, int pixelHeight, bool opaque) {
-    auto bitmap = BitmapContext::create(pixelWidth, pixelHeight);
+    auto bitmap = opaque ? BitmapContext::create(pixelWidth, pixelHeight, {0, 0, 0, 255})
+                         : BitmapContext::create(pixelWidth, pixelHeight);
     if (!bitmap) return std::nullopt;
-    if (opaque) {
-        std::uint8_t* p = bitmap->data();
-        const std::size_t count =
-            static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight);
-        // Whole words, which the compiler turns into wide stores: at a phone's screen scale a
-        // photo's context holds tens of millions of pixels.
-        constexpr std::uint32_t opaqueBlack = 0xff000000u;
-        for (std::size_t i = 0; i < count; ++i) std::memcpy(p + i * 4, &opaqueBlack, 4);
-    }
     return DrawingContext(std::move(*bitmap), opaque);
 }
 
@@ -560,8 +552,16 @@ bool DrawingContext::drawImage(const Image& image, const Rect& rect) {
             const std::uint8_t* stored = upright.data() + static_cast<std::size_t>(sourceRow) * upright.bytesPerRow();
             lastOpaque = BitmapContext::isOpaqueRow(stored, sw);
             lastSource = sourceRow;
-            if (!lastOpaque) BitmapContext::premultiplyRow(stored, premultiplied.data(), sw);
-            blendRow(row, lastOpaque ? stored : premultiplied.data(), column);
+            if (lastOpaque) {
+                std::uint8_t* p = d + static_cast<std::size_t>(firstColumn) * 4;
+                for (const std::size_t offset : offsets) {
+                    std::memcpy(p, stored + offset, 4);
+                    p += 4;
+                }
+                continue;
+            }
+            BitmapContext::premultiplyRow(stored, premultiplied.data(), sw);
+            blendRow(row, premultiplied.data(), column);
         }
         return true;
     }

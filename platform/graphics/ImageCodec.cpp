@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
 #include "platform/graphics/PictureHeader.h"
+#include "platform/graphics/StoredPng.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,80 +159,24 @@ std::optional<Image> decodePng(const std::uint8_t* data, std::size_t size) {
     return Image(static_cast<int>(w), static_cast<int>(h), std::move(pixels));
 }
 
-[[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWarning(png_structp, png_const_charp) {}
-
-void pngWrite(png_structp png, png_bytep data, std::size_t size) {
-    bool stored = true;
-    try {
-        auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-        out->insert(out->end(), data, data + size);
-    } catch (...) {
-        stored = false;
-    }
-    // Outside the handler: the error leaves by long jump, which must not skip a live exception.
-    if (!stored) png_error(png, "out of memory");
-}
-
-void pngFlush(png_structp) {}
-
-// One pass straight into `out`, tuned for speed on camera frames, which the liveness check writes
-// and reads back five times a second. Camera pictures carry sensor noise, so deflate gains little
-// on them (zlib's level 1 with the "up" filter leaves a 480 x 640 frame at about two thirds of its
-// raw size) and costs most of the frame's time, in the writing and again in the reading back.
-// zlib's level 0 stores the rows as they are: the same PNG format, about eight times faster to
-// write and seven times faster to read, for files about 1.6 times larger. The filters only help
-// compression, so none is applied. An opaque bitmap is written without its alpha channel. Like the
-// JPEG writer, only trivially destructible state lives between the jump's set and its landing.
-bool compressPng(const std::uint8_t* rgba, std::size_t width, std::size_t height, bool opaque, Bytes* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 0);
-    // Larger IDAT chunks: a 12-megapixel photo goes out in tens of writes, not thousands.
-    png_set_compression_buffer_size(png, std::size_t{1} << 20);
-    png_write_info(png, info);
-    if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (std::size_t y = 0; y < height; ++y) png_write_row(png, rgba + y * width * 4);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 }  // namespace
 
 std::optional<Bytes> encodePNG(const Image& image) {
-    if (!image.hasBitmap()) return std::nullopt;
-    const std::size_t width = static_cast<std::size_t>(image.pixelWidth());
-    const std::size_t height = static_cast<std::size_t>(image.pixelHeight());
-    const std::uint8_t* rgba = image.data();
-    bool opaque = true;
-    for (std::size_t i = 3, end = width * height * 4; i < end; i += 4) {
-        if (rgba[i] != 255) {
-            opaque = false;
-            break;
-        }
-    }
-    // The stored rows, a filter byte each, and room for the blocks' and chunks' headers: the
-    // output is never moved while it grows.
-    const std::size_t raw = height * (1 + width * (opaque ? 3 : 4));
     Bytes out;
-    out.reserve(raw + raw / 1024 + 4096);
-    if (!compressPng(rgba, width, height, opaque, &out)) return std::nullopt;
+    const bool written = writePNG(image, [&out](const std::uint8_t* data, std::size_t size) {
+        out.insert(out.end(), data, data + size);
+        return true;
+    });
+    if (!written) return std::nullopt;
     return out;
+}
+
+bool writePNG(const Image& image, const ByteSink& sink) {
+    try {
+        return writeStoredPng(image, sink);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 std::optional<Bytes> encodeJPEG(const Image& image, double quality) {
@@ -250,11 +195,33 @@ std::optional<Bytes> encodeJPEG(const Image& image, double quality) {
 std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size) {
     if (!data || size < 8) return std::nullopt;
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::memcmp(data, pngSignature, 8) == 0) return decodePng(data, size);
+    if (std::memcmp(data, pngSignature, 8) == 0) {
+        if (auto stored = readStoredPng(data, size)) return stored;
+        return decodePng(data, size);
+    }
     if (data[0] == 0xFF && data[1] == 0xD8) return decodeJpeg(data, size);
     return std::nullopt;
 }
 
 std::optional<Image> decodeImage(const Bytes& data) { return decodeImage(data.data(), data.size()); }
+
+std::optional<Image> decodeImage(ByteSource& source, std::size_t maxBytes) {
+    if (auto stored = readStoredPng(source, maxBytes)) return stored;
+    // Anything else is decoded whole, read again from the start.
+    if (!source.rewind()) return std::nullopt;
+    Bytes data;
+    try {
+        std::uint8_t piece[65536];
+        for (;;) {
+            const auto got = source.read(piece, sizeof piece);
+            if (!got || *got > sizeof piece || *got > maxBytes - data.size()) return std::nullopt;
+            if (*got == 0) break;
+            data.insert(data.end(), piece, piece + *got);
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return decodeImage(data);
+}
 
 }  // namespace platform::graphics

@@ -68,11 +68,19 @@ nlohmann::json Core::checkGateWayeUrl(const nlohmann::json& dataId, const std::s
 
 std::string Core::getDocumentDirectoryPath() const { return platform::foundation::documentsDirectory(); }
 
+// The card screen hands back a 12-megapixel photo this way, the liveness screen every processed
+// camera frame: the PNG goes to the file and comes back from it a piece at a time, never whole in
+// memory. The file is read back at once and its contents handed to the host, so it is not flushed
+// to the disk (which would cost more than the rest of the hand-back); the rename still lets a
+// reader see only the old file or the whole new one.
 std::optional<URL> Core::saveImageToDocumentsDirectory(const Image& image, const std::string& withName) const {
-    auto png = platform::graphics::encodePNG(image);
-    if (!png) return std::nullopt;
-    const std::string path = platform::foundation::appendPathComponent(getDocumentDirectoryPath(), withName);
-    if (auto error = platform::foundation::writeFileAtomically(path, *png, 0600)) {
+    if (!image.hasBitmap()) return std::nullopt;
+    namespace foundation = platform::foundation;
+    const std::string path = foundation::appendPathComponent(getDocumentDirectoryPath(), withName);
+    const auto error = foundation::writeFileAtomically(
+        path, [&image](const foundation::FileSink& sink) { return platform::graphics::writePNG(image, sink); }, 0600,
+        foundation::Durability::Cached);
+    if (error) {
         platform::foundation::Console::log("Error saving image: " + *error);
         return std::nullopt;
     }
@@ -86,11 +94,30 @@ std::string Core::getBase64String(const std::optional<Image>& image) const {
     return platform::graphics::base64Encode(*jpeg);
 }
 
+namespace {
+
+// Files in the documents directory that may hold a picture: a PNG of stored rows at the picture
+// limit is about 200 MB.
+constexpr std::size_t MAX_STORED_IMAGE_BYTES = std::size_t{256} << 20;
+
+class FileSource final : public platform::graphics::ByteSource {
+public:
+    explicit FileSource(platform::foundation::FileReader& file) : file_(file) {}
+    std::optional<std::size_t> read(std::uint8_t* out, std::size_t size) override { return file_.read(out, size); }
+    bool rewind() override { return file_.rewind(); }
+
+private:
+    platform::foundation::FileReader& file_;
+};
+
+}  // namespace
+
 std::optional<Image> Core::loadImageFromDocumentsDirectory(const std::string& imageName) const {
-    auto data = platform::foundation::readFile(
-        platform::foundation::appendPathComponent(getDocumentDirectoryPath(), imageName));
-    if (!data) return std::nullopt;
-    return platform::graphics::decodeImage(*data);
+    platform::foundation::FileReader file(
+        platform::foundation::appendPathComponent(getDocumentDirectoryPath(), imageName), MAX_STORED_IMAGE_BYTES);
+    if (!file.isOpen()) return std::nullopt;
+    FileSource source(file);
+    return platform::graphics::decodeImage(source, MAX_STORED_IMAGE_BYTES);
 }
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "support/Sandbox.h"
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +26,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> entriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    return names;
 }
 
 void Sandbox::SetUp() {

@@ -48,4 +48,8 @@ private:
     std::string path_;
 };
 
+// The names a directory holds, "." and ".." left out, in the order the directory lists them; none
+// when it cannot be read.
+std::vector<std::string> entriesOf(const std::string& dir);
+
 }  // namespace velmora::testing

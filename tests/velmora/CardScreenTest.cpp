@@ -370,9 +370,7 @@ TEST_F(CardScreenTest, BackCancelsWithTheModesMessageOnceTheScreenHasGoneAndOnly
 TEST_F(CardScreenTest, TheScreenKeepsTheCallbacksItWasHandedAndGoesAwayAfterItsEnd) {
     ASSERT_NE(open("01", "62010"), nullptr);
     std::vector<std::string> later;
-    auto request = std::make_shared<VLMRRequest>();
-    request->vlmrConfig->product = "01";
-    request->vlmrConfig->serviceLevel = "nope";
+    auto request = testing::requestFor("01", "nope", std::nullopt);
     auto note = [&later](const std::shared_ptr<VLMRResponse>&) { later.push_back("later"); };
     vlmr->start(request, note, note, note);  // refused, and its callbacks replace the entry object's
     runUntilIdle();

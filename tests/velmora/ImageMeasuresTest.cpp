@@ -37,6 +37,20 @@ Image imageOf(int width, int height, const std::vector<Rgba>& pixels, double sca
 
 Image pixel(int r, int g, int b, int a = 255) { return Image::filled(1, 1, r, g, b, a); }
 
+struct InkCase {
+    const char* name;
+    Rgba pixel;
+    bool ink;
+};
+
+// Each one-pixel photo is ink or not, as its case says.
+void expectInk(const std::vector<InkCase>& cases) {
+    for (const InkCase& c : cases) {
+        EXPECT_EQ(ImageUtils::isPhotoColored(pixel(c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3])), c.ink)
+            << c.name;
+    }
+}
+
 class ImageMeasuresTest : public testing::Sandbox {
 protected:
     std::int64_t brightness(const Image& image) { return FaceAntiSpoofing().checkBrightness(image, 1); }
@@ -127,13 +141,8 @@ TEST_F(ImageMeasuresTest, EachInkColourIsFoundAndAnnouncedOnce) {
 }
 
 TEST_F(ImageMeasuresTest, NearMissesAreNotInk) {
-    struct Case {
-        const char* name;
-        Rgba pixel;
-        bool ink;
-    };
     // Distances are sums of absolute byte differences: below 100 matches, 100 does not.
-    const std::vector<Case> cases = {
+    const std::vector<InkCase> cases = {
         {"red, 99 off", {255, 99, 0, 255}, true},
         {"red, 100 off", {255, 100, 0, 255}, false},
         {"dark red, 99 off", {179, 140, 40, 255}, true},
@@ -151,12 +160,9 @@ TEST_F(ImageMeasuresTest, NearMissesAreNotInk) {
         {"half-transparent red is dark red, premultiplied", {255, 0, 0, 128}, false},
         {"transparent", {0, 0, 0, 0}, false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ImageUtils::isPhotoColored(pixel(c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3])), c.ink)
-            << c.name;
-    }
+    expectInk(cases);
     int expectedLines = 0;
-    for (const Case& c : cases) expectedLines += c.ink;
+    for (const InkCase& c : cases) expectedLines += c.ink;
     EXPECT_EQ(coloredLines(), expectedLines);
     EXPECT_EQ(consoleLines().size(), static_cast<std::size_t>(expectedLines));
 }
@@ -166,23 +172,14 @@ TEST_F(ImageMeasuresTest, NearMissesAreNotInk) {
 // its channels lie within 16 levels of one another; tinted pixels at the same distance stay ink.
 TEST_F(ImageMeasuresTest, GreysAreNeverInk) {
     for (int v = 0; v < 256; ++v) EXPECT_FALSE(ImageUtils::isPhotoColored(pixel(v, v, v))) << v;
-    struct Case {
-        const char* name;
-        Rgba pixel;
-        bool ink;
-    };
-    const std::vector<Case> cases = {
+    expectInk({
         {"grey with a faint blue cast", {60, 62, 70, 255}, false},
         {"channels 15 apart", {60, 60, 75, 255}, false},
         {"channels 16 apart", {60, 60, 76, 255}, true},
         {"the dark blue itself", {45, 67, 123, 255}, true},
         {"the dark blue, faded", {70, 80, 118, 255}, true},
         {"the dark red", {179, 41, 40, 255}, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ImageUtils::isPhotoColored(pixel(c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3])), c.ink)
-            << c.name;
-    }
+    });
 }
 
 TEST_F(ImageMeasuresTest, InkIsFoundWhereverItIs) {

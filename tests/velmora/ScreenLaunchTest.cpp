@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "RequestSupport.h"
 #include "module/controller/IdRecognizeViewController.h"
 #include "module/controller/IdValidationViewController.h"
 #include "module/controller/LivenessViewController.h"
@@ -34,13 +35,9 @@ protected:
         UiSandbox::TearDown();
     }
 
-    std::shared_ptr<VLMRRequest> request(std::optional<std::string> product,
-                                         std::optional<std::string> level) {
-        auto r = std::make_shared<VLMRRequest>();
-        r->vlmrConfig->trxId = "trx-7";
-        r->vlmrConfig->product = std::move(product);
-        r->vlmrConfig->serviceLevel = std::move(level);
-        return r;
+    static std::shared_ptr<VLMRRequest> request(std::optional<std::string> product,
+                                                std::optional<std::string> level) {
+        return testing::requestFor(std::move(product), std::move(level), "trx-7");
     }
 
     VLMRResponseCallback record(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RequestSupport.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
@@ -67,15 +68,6 @@ protected:
             fired.push_back({name, response, response->message, response->data,
                              root->presentedViewController() != nullptr});
         };
-    }
-
-    static std::shared_ptr<VLMRRequest> requestFor(const std::string& product, const std::string& level,
-                                                   std::optional<std::string> trxId) {
-        auto request = std::make_shared<VLMRRequest>();
-        request->vlmrConfig->trxId = std::move(trxId);
-        request->vlmrConfig->product = product;
-        request->vlmrConfig->serviceLevel = level;
-        return request;
     }
 
     // Starts `request` and returns the screen it opens once its presentation has ended; none when

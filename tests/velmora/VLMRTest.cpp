@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "RequestSupport.h"
 #include "module/Core.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -38,12 +39,9 @@ protected:
         };
     }
 
-    std::shared_ptr<VLMRRequest> request(std::optional<std::string> product, std::optional<std::string> level) {
-        auto r = std::make_shared<VLMRRequest>();
-        r->vlmrConfig->trxId = "trx-1";
-        r->vlmrConfig->product = std::move(product);
-        r->vlmrConfig->serviceLevel = std::move(level);
-        return r;
+    static std::shared_ptr<VLMRRequest> request(std::optional<std::string> product,
+                                                std::optional<std::string> level) {
+        return testing::requestFor(std::move(product), std::move(level), "trx-1");
     }
 
     void start(const std::shared_ptr<VLMRRequest>& r) {
@@ -155,10 +153,7 @@ TEST_F(VLMRTest, HeadlessValidationBuildsThePayloadFromTheIdentityRecord) {
 TEST_F(VLMRTest, HeadlessValidationWithEveryFieldAbsentAndAfterAnEarlierRefusal) {
     start(request("01", "nope"));
     runUntilIdle();
-    auto r = std::make_shared<VLMRRequest>();
-    r->vlmrConfig->product = "02";
-    r->vlmrConfig->serviceLevel = "62021";
-    start(r);
+    start(testing::requestFor("02", "62021", std::nullopt));
     runUntilIdle();
     ASSERT_EQ(fired.size(), 2u);
     EXPECT_EQ(fired[1].callback, "complete");

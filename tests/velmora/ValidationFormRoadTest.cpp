@@ -14,7 +14,7 @@ namespace {
 class ValidationFormRoadTest : public testing::LivenessScreenFixture {
 protected:
     std::shared_ptr<IdValidationViewController> openForm() {
-        auto request = requestFor("02", "62020", "trx-2");
+        auto request = testing::requestFor("02", "62020", "trx-2");
         request->vlmrID->nik = "3171012345678901";
         request->vlmrID->name = "SITI RAHAYU";
         request->vlmrID->address = "JL. MERDEKA NO. 10";

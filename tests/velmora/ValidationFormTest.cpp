@@ -67,7 +67,7 @@ protected:
     }
 
     std::shared_ptr<IdValidationViewController> open() {
-        auto request = requestFor("02", "62020", "trx-9");
+        auto request = testing::requestFor("02", "62020", "trx-9");
         request->vlmrID->nik = "3171012345678901";
         request->vlmrID->name = "SITI RAHAYU";
         request->vlmrID->birthdate = "17-08-1990";

@@ -11,6 +11,7 @@
 #include "common/utils/PortraitLock.h"
 #include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
+#include "common/utils/WindowRoot.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
 #include "module/CardJudgement.h"
@@ -542,9 +543,7 @@ void IdRecognizeViewController::interruptForStorage() {
 void IdRecognizeViewController::successTick(const nlohmann::json& payload) {
     if (--remainingTime > 0) return;
     if (timer) timer->invalidate();
-    const auto& shown = viewIfLoaded();
-    const auto window = shown ? shown->window() : nullptr;
-    const auto root = window ? window->rootViewController() : nullptr;
+    const auto root = windowRoot(*this);
     // Gone from the window (back took it away), or no root to dismiss from: nothing more.
     if (!root || !claimEnding()) return;
     root->dismiss(true, [screen = self(), payload] {

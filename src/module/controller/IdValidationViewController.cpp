@@ -6,6 +6,7 @@
 #include "common/utils/PortraitLock.h"
 #include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
+#include "common/utils/WindowRoot.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
 #include "module/controller/LivenessViewController.h"
@@ -268,9 +269,7 @@ void IdValidationViewController::prepare(ui::StoryboardSegue& segue, const std::
 // --- the two endings
 
 void IdValidationViewController::btnStartAction(ui::Button&) {
-    const auto& shown = viewIfLoaded();
-    const auto window = shown ? shown->window() : nullptr;
-    const auto root = window ? window->rootViewController() : nullptr;
+    const auto root = windowRoot(*this);
     // Nothing to dismiss: no ending, and the form stays usable.
     if (!root || !root->presentedViewController() || !claimEnding()) return;
     // The completion keeps the form until it has run.

@@ -9,6 +9,7 @@
 #include "common/utils/ScreenLook.h"
 #include "common/utils/UIColorExtension.h"
 #include "common/utils/UIDeviceExtension.h"
+#include "common/utils/WindowRoot.h"
 #include "core/ConfigConstant.h"
 #include "core/ConfigTables.h"
 #include "liveness/antispoof/FaceAntiSpoofing.h"
@@ -428,9 +429,7 @@ void LivenessViewController::antiSpoofing(const FrameRecord& judged, double prog
 }
 
 void LivenessViewController::handBackStandalone(const FrameRecord& judged) {
-    const auto& shown = viewIfLoaded();
-    const auto window = shown ? shown->window() : nullptr;
-    const auto root = window ? window->rootViewController() : nullptr;
+    const auto root = windowRoot(*this);
     // No window or no root to dismiss from: nothing can be handed back, and the screen stays.
     if (!root || !claimEnding()) return;
     root->dismiss(true, [screen = self(), payload = judged.payload] {
@@ -480,9 +479,7 @@ void LivenessViewController::btnBackAction(ui::BarButtonItem&) {
         NotificationCenter::defaultCenter().post(NOTIFICATION_CANCEL, {{"message", CANCEL_MESSAGE}});
         return;
     }
-    const auto& shown = viewIfLoaded();
-    const auto window = shown ? shown->window() : nullptr;
-    const auto root = window ? window->rootViewController() : nullptr;
+    const auto root = windowRoot(*this);
     if (!root || !claimEnding()) return;
     root->dismiss(true, [screen = self()] {
         screen->response->message = CANCEL_MESSAGE;

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,24 +11,13 @@
 namespace {
 
 using namespace platform::foundation;
+using velmora::testing::entriesOf;
 using velmora::testing::TempDir;
 
 unsigned modeOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
-}
-
-std::vector<std::string> entriesOf(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    return names;
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -110,21 +98,78 @@ TEST_F(DocumentsTest, DocumentsDirectoryFollowsTheEnvironmentAndIsPrivate) {
 TEST_F(DocumentsTest, ConfigDirectoryFollowsTheEnvironment) { EXPECT_EQ(configDirectory(), configDir()); }
 
 TEST(WriteFileTest, WritesAtomicallyPrivateAndLeavesNoTemporaryFiles) {
+    for (const auto durability : {Durability::Synced, Durability::Cached}) {
+        SCOPED_TRACE(durability == Durability::Synced ? "synced" : "cached");
+        TempDir dir;
+        const std::string path = dir.path() + "/image.jpg";
+        EXPECT_FALSE(writeFileAtomically(path, bytesOf("first"), 0600, durability));
+        EXPECT_EQ(readFile(path), bytesOf("first"));
+        EXPECT_EQ(modeOf(path), 0600u);
+
+        // Replacing a file that someone made readable to all gives a private file again.
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        EXPECT_FALSE(writeFileAtomically(path, bytesOf("second, longer"), 0600, durability));
+        EXPECT_EQ(readFile(path), bytesOf("second, longer"));
+        EXPECT_EQ(modeOf(path), 0600u);
+
+        EXPECT_FALSE(writeFileAtomically(path, Bytes{}, 0600, durability));
+        EXPECT_EQ(readFile(path), Bytes{});
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"image.jpg"});
+    }
+}
+
+TEST(WriteFileTest, ContentsMadeInPiecesReplaceTheFileOnlyWhenWhole) {
     TempDir dir;
-    const std::string path = dir.path() + "/image.jpg";
-    EXPECT_FALSE(writeFileAtomically(path, bytesOf("first")));
-    EXPECT_EQ(readFile(path), bytesOf("first"));
-    EXPECT_EQ(modeOf(path), 0600u);
+    const std::string path = dir.path() + "/idImage.jpg";
+    ASSERT_FALSE(writeFileAtomically(path, bytesOf("old")));
+    const auto inPieces = [](bool finish) {
+        return [finish](const FileSink& sink) {
+            const Bytes piece = bytesOf("piece;");
+            for (int i = 0; i < 3; ++i) {
+                if (!sink(piece.data(), piece.size())) return false;
+            }
+            return finish;
+        };
+    };
+    const auto error = writeFileAtomically(path, inPieces(false), 0600, Durability::Cached);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(readFile(path), bytesOf("old"));
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"idImage.jpg"});
 
-    // Replacing a file that someone made readable to all gives a private file again.
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_FALSE(writeFileAtomically(path, bytesOf("second, longer")));
-    EXPECT_EQ(readFile(path), bytesOf("second, longer"));
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_FALSE(writeFileAtomically(path, inPieces(true), 0600, Durability::Cached));
+    EXPECT_EQ(readFile(path), bytesOf("piece;piece;piece;"));
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"idImage.jpg"});
+}
 
-    EXPECT_FALSE(writeFileAtomically(path, Bytes{}));
-    EXPECT_EQ(readFile(path), Bytes{});
-    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"image.jpg"});
+TEST(ReadFileTest, AFileReadInPiecesAndAgainFromTheStart) {
+    TempDir dir;
+    const std::string path = dir.path() + "/photo";
+    ASSERT_FALSE(writeFileAtomically(path, bytesOf("0123456789")));
+    FileReader file(path, 100);
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.sizeWhenOpened(), 10u);
+    std::uint8_t out[8];
+    EXPECT_EQ(file.read(out, 8), 8u);
+    EXPECT_EQ(file.read(out, 8), 2u);
+    EXPECT_EQ(file.read(out, 8), 0u);
+    ASSERT_TRUE(file.rewind());
+    EXPECT_EQ(file.read(out, 8), 8u);
+    EXPECT_EQ(out[0], '0');
+
+    const struct {
+        std::string path;
+        std::size_t limit;
+        ReadFailure failure;
+    } refused[] = {{dir.path(), 100, ReadFailure::IsDirectory},
+                   {dir.path() + "/missing", 100, ReadFailure::Missing},
+                   {path, 9, ReadFailure::TooLarge},
+                   {"/dev/null", 100, ReadFailure::NotRegularFile}};
+    for (const auto& c : refused) {
+        FileReader other(c.path, c.limit);
+        EXPECT_FALSE(other.isOpen()) << c.path;
+        EXPECT_EQ(other.failure(), c.failure) << c.path;
+        EXPECT_FALSE(other.read(out, 8)) << c.path;
+    }
 }
 
 TEST(WriteFileTest, ReportsFailuresAsADescription) {
@@ -135,13 +180,16 @@ TEST(WriteFileTest, ReportsFailuresAsADescription) {
     EXPECT_NE(error->find("No such file or directory"), std::string::npos) << *error;
     EXPECT_FALSE(readFile(missing));
 
-    // The target is a directory: the rename fails and the temporary file goes away.
+    // The target is a directory: the rename fails and the temporary file goes away; the directory
+    // is never exchanged for the file.
     ASSERT_EQ(::mkdir((dir.path() + "/taken").c_str(), 0700), 0);
-    error = writeFileAtomically(dir.path() + "/taken", bytesOf("x"));
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->empty());
-    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"taken"});
-    EXPECT_TRUE(entriesOf(dir.path() + "/taken").empty());
+    for (const auto durability : {Durability::Synced, Durability::Cached}) {
+        error = writeFileAtomically(dir.path() + "/taken", bytesOf("x"), 0600, durability);
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->empty());
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"taken"});
+        EXPECT_TRUE(entriesOf(dir.path() + "/taken").empty());
+    }
 }
 
 TEST(ReadFileTest, AbsentForWhatIsNotARegularFile) {

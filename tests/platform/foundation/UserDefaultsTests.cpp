@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,17 +29,7 @@ protected:
         ASSERT_FALSE(writeFileAtomically(storePath(), Bytes(text.begin(), text.end()), 0600));
     }
 
-    std::vector<std::string> configEntries() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(configDir().c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> configEntries() const { return velmora::testing::entriesOf(configDir()); }
 };
 
 TEST_F(UserDefaultsTest, StandardStoreLivesInTheConfiguredDirectory) {

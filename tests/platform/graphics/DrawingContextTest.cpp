@@ -74,6 +74,15 @@ TEST(DrawingContextTest, StartsBlackWhenOpaqueAndTransparentOtherwise) {
             EXPECT_EQ(pixelAt(clearImage, x, y), (Rgba{0, 0, 0, 0}));
         }
     }
+    // A context as large as a photo at a phone's screen scale starts the same, to its last pixel.
+    for (const bool isOpaque : {true, false}) {
+        const auto large = DrawingContext::create(3000, 1001, isOpaque);
+        ASSERT_TRUE(large);
+        const Rgba start = isOpaque ? kBlack : Rgba{0, 0, 0, 0};
+        for (auto [x, y] : {std::pair{0, 0}, {2999, 0}, {1500, 500}, {2999, 1000}}) {
+            EXPECT_EQ(pixelAt(*large, x, y), start) << x << "," << y;
+        }
+    }
     for (auto [w, h] : {std::pair{0, 4}, {4, 0}, {-1, 4}, {1 << 16, 1 << 16}}) {
         EXPECT_FALSE(DrawingContext::create(w, h, true).has_value()) << w << "x" << h;
     }

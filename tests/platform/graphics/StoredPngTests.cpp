@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/StoredPng.h"
+
+namespace {
+
+using namespace platform::graphics;
+
+Image noise(int width, int height, bool opaque, std::uint32_t seed = 3) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        rgba[i] = opaque && i % 4 == 3 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+    }
+    return Image(width, height, std::move(rgba));
+}
+
+// Hands out its bytes `piece` at a time, so that every field of the file may be split.
+class PieceSource final : public ByteSource {
+public:
+    PieceSource(const Bytes& data, std::size_t piece) : data_(data), piece_(piece) {}
+    std::optional<std::size_t> read(std::uint8_t* out, std::size_t size) override {
+        const std::size_t take = std::min({size, piece_, data_.size() - at_});
+        std::memcpy(out, data_.data() + at_, take);
+        at_ += take;
+        return take;
+    }
+    bool rewind() override {
+        at_ = 0;
+        return true;
+    }
+
+private:
+    const Bytes& data_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+// libpng's own reader, with its checks of every chunk's CRC and of the zlib stream.
+std::optional<std::vector<std::uint8_t>> readWithLibpng(const Bytes& file, int& width, int& height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return std::nullopt;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return std::nullopt;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
+struct Shape {
+    const char* name;
+    Image image;
+};
+
+std::vector<Shape> shapes() {
+    return {
+        {"one opaque pixel", Image::filled(1, 1, 9, 8, 7)},
+        {"one translucent pixel", Image::filled(1, 1, 9, 8, 7, 6)},
+        {"odd size, alpha", noise(3, 5, false)},
+        {"odd size, opaque", noise(97, 61, true)},
+        // Rows longer than a stored block (65535 bytes), RGB and RGBA.
+        {"wide opaque row", noise(21846, 2, true)},
+        {"wide row with alpha", noise(16384, 2, false)},
+        // More than one IDAT chunk.
+        {"several chunks", noise(400, 300, true)},
+        {"one column", noise(1, 700, false)},
+    };
+}
+
+TEST(StoredPngTest, RoundTripsExactlyFromMemoryAndFromPieces) {
+    for (const auto& [name, image] : shapes()) {
+        SCOPED_TRACE(name);
+        const auto file = encodePNG(image);
+        ASSERT_TRUE(file);
+        const auto fromMemory = readStoredPng(file->data(), file->size());
+        ASSERT_TRUE(fromMemory);
+        EXPECT_EQ(fromMemory->pixelWidth(), image.pixelWidth());
+        EXPECT_EQ(fromMemory->pixelHeight(), image.pixelHeight());
+        EXPECT_EQ(fromMemory->pixels(), image.pixels());
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}, file->size()}) {
+            PieceSource source(*file, piece);
+            const auto fromPieces = readStoredPng(source, file->size());
+            ASSERT_TRUE(fromPieces) << piece;
+            EXPECT_EQ(fromPieces->pixels(), image.pixels()) << piece;
+        }
+    }
+}
+
+TEST(StoredPngTest, LibpngReadsWhatItWrites) {
+    for (const auto& [name, image] : shapes()) {
+        SCOPED_TRACE(name);
+        int width = 0, height = 0;
+        const auto pixels = readWithLibpng(*encodePNG(image), width, height);
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(width, image.pixelWidth());
+        EXPECT_EQ(height, image.pixelHeight());
+        EXPECT_EQ(*pixels, image.pixels());
+    }
+}
+
+// A PNG written by libpng with the given zlib level and row filters.
+Bytes libpngFile(const Image& image, int level, int filters) {
+    struct Out {
+        Bytes bytes;
+        static void write(png_structp png, png_bytep data, std::size_t size) {
+            auto* out = static_cast<Out*>(png_get_io_ptr(png));
+            out->bytes.insert(out->bytes.end(), data, data + size);
+        }
+        static void flush(png_structp) {}
+    } out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, Out::write, Out::flush);
+    png_set_IHDR(png, info, image.pixelWidth(), image.pixelHeight(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_compression_level(png, level);
+    png_set_compression_buffer_size(png, 1000);  // many small IDAT chunks
+    png_write_info(png, info);
+    for (int y = 0; y < image.pixelHeight(); ++y) png_write_row(png, image.data() + y * image.bytesPerRow());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out.bytes;
+}
+
+TEST(StoredPngTest, ReadsLibpngFilesOfItsShapeAndLeavesTheRestToLibpng) {
+    // Smooth enough that deflate compresses it rather than storing it.
+    std::vector<std::uint8_t> smooth;
+    for (int y = 0; y < 29; ++y) {
+        for (int x = 0; x < 37; ++x) {
+            smooth.insert(smooth.end(), {std::uint8_t(x * 7), std::uint8_t(y * 5), std::uint8_t(x + y), std::uint8_t(200 + x % 3)});
+        }
+    }
+    const Image image(37, 29, std::move(smooth));
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool stored;
+    } cases[] = {
+        {"stored, unfiltered", libpngFile(image, 0, PNG_FILTER_NONE), true},
+        {"stored, filtered rows", libpngFile(image, 0, PNG_ALL_FILTERS), false},
+        {"compressed", libpngFile(image, 6, PNG_FILTER_NONE), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        const auto stored = readStoredPng(c.file.data(), c.file.size());
+        EXPECT_EQ(stored.has_value(), c.stored);
+        if (stored) {
+            EXPECT_EQ(stored->pixels(), image.pixels());
+        }
+        const auto decoded = decodeImage(c.file);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->pixels(), image.pixels());
+        PieceSource source(c.file, 100);
+        const auto streamed = decodeImage(source, c.file.size());
+        ASSERT_TRUE(streamed);
+        EXPECT_EQ(streamed->pixels(), image.pixels());
+    }
+}
+
+std::uint32_t bigEndian(const Bytes& data, std::size_t at) {
+    return (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) | (std::uint32_t(data[at + 2]) << 8) |
+           data[at + 3];
+}
+
+void putBigEndian(Bytes& data, std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) data[at + k] = static_cast<std::uint8_t>(value >> (24 - 8 * k));
+}
+
+// Recomputes every chunk's CRC, so that only the damage meant reaches the deeper checks.
+void fixChunkCrcs(Bytes& file) {
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = bigEndian(file, at);
+        putBigEndian(file, at + 8 + length, static_cast<std::uint32_t>(crc32(0, file.data() + at + 4, length + 4)));
+        at += 12 + length;
+    }
+}
+
+TEST(StoredPngTest, DamagedFilesAreRefusedByEveryRoad) {
+    // 40 x 30 RGB: the signature, IHDR (at 8), one IDAT (at 33) holding the zlib header, one stored
+    // block (its header at 43) and the Adler-32, then IEND.
+    const Bytes good = *encodePNG(noise(40, 30, true));
+    const std::size_t idatEnd = 33 + 8 + bigEndian(good, 33);
+    using Damage = void (*)(Bytes&, std::size_t);
+    const struct {
+        const char* name;
+        Damage damage;
+    } cases[] = {
+        {"IHDR CRC", [](Bytes& f, std::size_t) { f[29] ^= 1; }},
+        {"IDAT CRC", [](Bytes& f, std::size_t end) { f[end] ^= 1; }},
+        {"pixel changed under its CRC", [](Bytes& f, std::size_t) { f[60] ^= 1; }},
+        {"Adler-32", [](Bytes& f, std::size_t end) { f[end - 1] ^= 1; fixChunkCrcs(f); }},
+        {"block length against its complement", [](Bytes& f, std::size_t) { f[44] ^= 1; fixChunkCrcs(f); }},
+        {"compressed block type", [](Bytes& f, std::size_t) { f[43] |= 2; fixChunkCrcs(f); }},
+        {"a row more than the data", [](Bytes& f, std::size_t) { f[23] += 1; fixChunkCrcs(f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = good;
+        c.damage(file, idatEnd);
+        EXPECT_FALSE(readStoredPng(file.data(), file.size()));
+        EXPECT_FALSE(decodeImage(file));
+        PieceSource source(file, 5);
+        EXPECT_FALSE(decodeImage(source, file.size()));
+    }
+}
+
+TEST(StoredPngTest, CutFilesAndOversizedSourcesAreRefused) {
+    const Bytes file = *encodePNG(noise(30, 20, false));
+    // The general decoder forgives a missing end chunk, whose 12 bytes follow the checked data.
+    for (std::size_t size = 0; size < file.size() - 12; size += 7) {
+        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_FALSE(readStoredPng(cut.data(), cut.size())) << size;
+        PieceSource source(cut, 64);
+        EXPECT_FALSE(decodeImage(source, cut.size())) << size;
+    }
+    // A source that holds more than the reader may take.
+    PieceSource source(file, 64);
+    EXPECT_FALSE(decodeImage(source, file.size() - 1));
+}
+
+TEST(StoredPngTest, WritingStopsWhenTheSinkRefuses) {
+    const Image image = noise(400, 300, true);
+    int pieces = 0;
+    EXPECT_FALSE(writePNG(image, [&](const std::uint8_t*, std::size_t) { return ++pieces < 3; }));
+    EXPECT_EQ(pieces, 3);
+    EXPECT_FALSE(writePNG(Image(), [](const std::uint8_t*, std::size_t) { return true; }));
+}
+
+}  // namespace
