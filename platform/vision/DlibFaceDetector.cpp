@@ -46,11 +46,7 @@ struct DlibFaceDetector::Worker {
             const cv::Mat gray = ImageMat::uprightGray(image);
             const int width = searchWidth(gray.cols, options, tuning);
             const double factor = double(width) / gray.cols;
-            cv::Mat work = gray;
-            if (width != gray.cols) {
-                const cv::Size size(width, std::max(1, static_cast<int>(std::lround(gray.rows * factor))));
-                cv::resize(gray, work, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-            }
+            const cv::Mat work = ImageMat::scaled(gray, factor);
             std::vector<dlib::rect_detection> detections;
             {
                 std::lock_guard lock(mutex);

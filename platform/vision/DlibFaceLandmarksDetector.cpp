@@ -33,24 +33,6 @@ struct Found {
     double score;
 };
 
-// Scaled by `factor` on both axes, never below one pixel.
-cv::Mat resized(const cv::Mat& picture, double factor) {
-    if (factor == 1) return picture;
-    const cv::Size size(std::max(1, static_cast<int>(std::lround(picture.cols * factor))),
-                        std::max(1, static_cast<int>(std::lround(picture.rows * factor))));
-    cv::Mat out;
-    cv::resize(picture, out, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return out;
-}
-
-// Unsharp masking at about the size of a portrait's eyes and mouth on the searched area.
-cv::Mat sharpened(const cv::Mat& gray) {
-    cv::Mat blurred, out;
-    cv::GaussianBlur(gray, blurred, {0, 0}, 2);
-    cv::addWeighted(gray, 2, blurred, -1, 0, out);
-    return out;
-}
-
 dlib::array2d<unsigned char> toDlib(const cv::Mat& gray) {
     dlib::array2d<unsigned char> pixels(gray.rows, gray.cols);
     for (int y = 0; y < gray.rows; ++y) std::copy_n(gray.ptr<unsigned char>(y), gray.cols, &pixels[y][0]);
@@ -112,8 +94,10 @@ struct DlibFaceLandmarksDetector::Model {
 
 DlibFaceLandmarksDetector::DlibFaceLandmarksDetector() : DlibFaceLandmarksDetector(Options{}) {}
 
-DlibFaceLandmarksDetector::DlibFaceLandmarksDetector(Options options) : options_(options) {}
+DlibFaceLandmarksDetector::DlibFaceLandmarksDetector(Options options)
+    : options_(options), building_(std::async(std::launch::async, [] { return std::make_unique<Model>(); })) {}
 
+// A model still being built is waited for by the future's own destructor.
 DlibFaceLandmarksDetector::~DlibFaceLandmarksDetector() = default;
 
 FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image) {
@@ -125,7 +109,7 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
     try {
         const cv::Mat gray = ImageMat::uprightGray(image);
         const double scale = std::min(1.0, double(std::max(1, options_.workingWidth)) / gray.cols);
-        auto whole = toDlib(resized(gray, scale));
+        auto whole = toDlib(ImageMat::scaled(gray, scale));
         double enlargement = 1;
         for (int i = 0; i < options_.upsampling; ++i) {
             dlib::pyramid_up(whole);
@@ -137,7 +121,8 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
         std::vector<Found> found;
         {
             std::lock_guard lock(mutex_);
-            if (!model_) model_ = std::make_unique<Model>();
+            // A model whose building failed is tried again here, and fails with an error report.
+            if (!model_) model_ = building_.valid() ? building_.get() : std::make_unique<Model>();
             model_->search(whole, 1 / (scale * enlargement), {0, 0}, found);
             if (portrait) {
                 std::vector<Found> onCard;
@@ -148,10 +133,10 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                     std::none_of(onCard.begin(), onCard.end(), scoring)) {
                     // A soft or blurred portrait scores below the threshold as it stands: the
                     // area enlarged, then sharpened, only while nothing is found.
-                    auto enlarged = toDlib(resized(portrait->gray, CLOSER_ENLARGEMENT));
+                    auto enlarged = toDlib(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT));
                     model_->search(enlarged, 1 / CLOSER_ENLARGEMENT, {0, 0}, onCard);
                     if (std::none_of(onCard.begin(), onCard.end(), scoring)) {
-                        auto crisp = toDlib(sharpened(portrait->gray));
+                        auto crisp = toDlib(ImageMat::sharpened(portrait->gray, 2, 1));
                         model_->search(crisp, 1, {0, 0}, onCard);
                     }
                 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +36,9 @@ public:
         bool lookCloser = true;
     };
 
+    // The detector's model is built on a thread of its own from the moment the detector is made,
+    // so that a screen that makes it on opening does not build it on its main queue with the
+    // first photo; a search that comes sooner waits for it.
     DlibFaceLandmarksDetector();
     explicit DlibFaceLandmarksDetector(Options options);
     ~DlibFaceLandmarksDetector() override;
@@ -45,6 +49,7 @@ private:
     struct Model;
     Options options_;
     std::mutex mutex_;  // the model is not safe for concurrent use
+    std::future<std::unique_ptr<Model>> building_;
     std::unique_ptr<Model> model_;
 };
 

@@ -40,6 +40,22 @@ cv::Mat ImageMat::uprightBgr(const VisionImage& image, double factor) {
     return applyOrientation(out, image.orientation);
 }
 
+cv::Mat ImageMat::scaled(const cv::Mat& picture, double factor) {
+    if (factor == 1) return picture;
+    const cv::Size size(std::max(1, static_cast<int>(std::lround(picture.cols * factor))),
+                        std::max(1, static_cast<int>(std::lround(picture.rows * factor))));
+    cv::Mat out;
+    cv::resize(picture, out, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+cv::Mat ImageMat::sharpened(const cv::Mat& picture, double sigma, double amount) {
+    cv::Mat blurred, out;
+    cv::GaussianBlur(picture, blurred, {0, 0}, sigma);
+    cv::addWeighted(picture, 1 + amount, blurred, -amount, 0, out);
+    return out;
+}
+
 cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation) {
     using graphics::ImageOrientation;
     cv::Mat out;

@@ -143,14 +143,6 @@ bool hasLine(const Text& text, const std::string& wanted) {
     return false;
 }
 
-// Unsharp masking: the picture plus `amount` times its difference from a blurred copy.
-cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
-    cv::Mat blurred, out;
-    cv::GaussianBlur(gray, blurred, {0, 0}, sigma);
-    cv::addWeighted(gray, 1 + amount, blurred, -amount, 0, out);
-    return out;
-}
-
 // A phrase of a soft or blurred photo made readable again. Blur joins neighbouring thin strokes:
 // the arm of an r runs into the l after it, which then reads as a t ("Bertaku"), or an l's top
 // fades and it reads as an i. Such phrases read right far more often narrowed to 0.7 of their
@@ -159,7 +151,7 @@ cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
 cv::Mat blurredLetters(const cv::Mat& crop) {
     cv::Mat narrowed;
     cv::resize(crop, narrowed, {}, 0.7, 1, cv::INTER_AREA);
-    return sharpened(narrowed, 1.5, 3.0);
+    return ImageMat::sharpened(narrowed, 1.5, 3.0);
 }
 
 }  // namespace
