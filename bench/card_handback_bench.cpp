@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "ScratchFolders.h"
 #include "module/Core.h"
 #include "platform/graphics/Image.h"
 #include "tools/cardgen/CardGenerator.h"
@@ -42,24 +43,8 @@ const Image& twelveMegapixelPhoto() {
     return photo;
 }
 
-class ScratchDocuments {
-public:
-    ScratchDocuments()
-        : path_(std::filesystem::temp_directory_path() / ("velmora-handback-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
-        ::setenv("VELMORA_DOCUMENTS_DIR", path_.c_str(), 1);
-    }
-    ~ScratchDocuments() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
 void BM_CardHandBack12Megapixel(benchmark::State& state) {
-    const ScratchDocuments documents;
+    const velmora::bench::ScratchFolders folders("handback");
     const Image& photo = twelveMegapixelPhoto();
     velmora::Core core;
     double seconds = 0;
@@ -84,7 +69,7 @@ namespace {
 // The hand-back's steps one by one, to see where its time goes. Arg 0: save; 1: read back;
 // 2: JPEG at quality 0.1 and Base64.
 void BM_CardHandBack12MegapixelStep(benchmark::State& state) {
-    const ScratchDocuments documents;
+    const velmora::bench::ScratchFolders folders("handback");
     const Image& photo = twelveMegapixelPhoto();
     velmora::Core core;
     core.saveImageToDocumentsDirectory(photo, "idImage.jpg");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ScratchFolders.h"
 #include "module/controller/IdRecognizeViewController.h"
 #include "platform/capture/Photo.h"
 #include "platform/dispatch/RunLoop.h"
@@ -54,23 +55,7 @@ using Photo = velmora::cardgen::CardFile;
 const Photo& photo(std::uint32_t seed) { return velmora::cardgen::realisticCardFile(seed); }
 
 // The card screen's own documents folder and settings, away from the user's.
-void useScratchFolders() {
-    static const std::string root = [] {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("velmora-card-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir / "Documents");
-        std::filesystem::create_directories(dir / "config");
-        ::setenv("VELMORA_DOCUMENTS_DIR", (dir / "Documents").c_str(), 1);
-        ::setenv("VELMORA_CONFIG_DIR", (dir / "config").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("velmora-card-bench-" + std::to_string(getpid())),
-                ignored);
-        });
-        return dir.string();
-    }();
-}
+void useScratchFolders() { static const velmora::bench::ScratchFolders folders("card-bench"); }
 
 // One judgement on a new screen, as a camera delivery starts it; true when the photo was accepted.
 bool judge(const Photo& p) {

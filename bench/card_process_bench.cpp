@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolders.h"
 #include "tools/cardgen/CardGenerator.h"
 
 namespace {
@@ -97,15 +98,12 @@ double leastOfThree(const std::vector<std::string>& command, int core) {
 
 // Photos, a request at "62012" and the host's own folders, in a scratch folder of this process.
 struct Scratch {
-    fs::path dir = fs::temp_directory_path() / ("velmora-process-bench-" + std::to_string(getpid()));
+    velmora::bench::ScratchFolders folders{"process-bench"};
+    fs::path dir = folders.path();
     std::string request, tiny;
     std::vector<std::string> photos;
 
     Scratch() {
-        fs::create_directories(dir / "Documents");
-        fs::create_directories(dir / "config");
-        setenv("VELMORA_DOCUMENTS_DIR", (dir / "Documents").c_str(), 1);
-        setenv("VELMORA_CONFIG_DIR", (dir / "config").c_str(), 1);
         request = (dir / "card.json").string();
         std::ofstream(request) << R"({"vlmrConfig": {"trxId": "bench", "product": "01", "serviceLevel": "62012"},)"
                                << R"( "clientConfig": {}})";
@@ -125,11 +123,6 @@ struct Scratch {
             if (status == 0) photos.push_back(file);
         }
     }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
     std::vector<std::string> host(const std::string& photo, const std::string& user) const {
         return {VELMORA_HOST_PROGRAM, "--user", user, "--back-camera", photo, "--timeout", "60", request};
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "ScratchFolders.h"
 #include "module/Core.h"
 #include "platform/graphics/Image.h"
 
@@ -33,23 +34,8 @@ Image selfieFrame() {
     return Image(w, h, std::move(rgba));
 }
 
-class Documents {
-public:
-    Documents() {
-        path_ = (std::filesystem::temp_directory_path() / "velmora-bench-documents").string();
-        ::setenv("VELMORA_DOCUMENTS_DIR", path_.c_str(), 1);
-    }
-    ~Documents() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::string path_;
-};
-
 void BM_SelfiePayload(benchmark::State& state) {
-    Documents documents;
+    const velmora::bench::ScratchFolders folders("payload-bench");
     const Image frame = selfieFrame();
     velmora::Core core;
     const nlohmann::json noIdentity = nlohmann::json::object();
@@ -65,7 +51,7 @@ void BM_SelfiePayload(benchmark::State& state) {
 BENCHMARK(BM_SelfiePayload)->Unit(benchmark::kMillisecond);
 
 void BM_SelfiePayloadSteps(benchmark::State& state) {
-    Documents documents;
+    const velmora::bench::ScratchFolders folders("payload-bench");
     const Image frame = selfieFrame();
     velmora::Core core;
     core.saveImageToDocumentsDirectory(frame, "selfieImage.jpg");

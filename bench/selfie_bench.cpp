@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScratchFolders.h"
 #include "common/utils/CameraPreview.h"
 #include "module/controller/LivenessViewController.h"
 #include "platform/capture/PixelBuffer.h"
@@ -80,25 +81,10 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
-class Documents {
-public:
-    Documents() : path_(std::filesystem::temp_directory_path() / "velmora-selfie-bench") {
-        ::setenv("VELMORA_DOCUMENTS_DIR", (path_ / "Documents").c_str(), 1);
-        ::setenv("VELMORA_CONFIG_DIR", (path_ / "config").c_str(), 1);
-    }
-    ~Documents() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
 // The screen's own frame gate and per-frame work, called as the frame source calls it, for each
 // mode; the detector is the scripted one, whose reports are handled outside the timing.
 void BM_LivenessFrameWork(benchmark::State& state) {
-    Documents documents;
+    const velmora::bench::ScratchFolders folders("selfie-bench");
     pinToOneCore();
     platform::vision::ScriptedFaceDetector detector;
     auto shared = std::shared_ptr<platform::vision::FaceDetector>(&detector, [](auto*) {});
