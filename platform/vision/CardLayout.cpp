@@ -124,4 +124,10 @@ std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) 
     return lines;
 }
 
+std::vector<std::string> CardLayout::splitLabelPhrase(std::string phrase) {
+    while (!phrase.empty() && phrase.back() == ' ') phrase.pop_back();
+    if (phrase.size() > 1 && phrase.back() == '.' && phrase[phrase.size() - 2] != '.') phrase.back() = ':';
+    return splitAtLabelColon(phrase);
+}
+
 }  // namespace platform::vision

@@ -32,6 +32,11 @@ public:
     // the colon that ends a word ("Berlaku Hingga: 24-01-2017" gives "Berlaku Hingga" and
     // ": 24-01-2017"; "NIK :" gives "NIK" and ":"). A colon inside a word (a time) splits nothing.
     static std::vector<std::string> splitAtLabelColon(const std::string& line);
+
+    // Splits a phrase read alone from the label column as above, taking a full stop at its end for
+    // the colon: blur fades a colon's upper dot, and no label ends with a full stop
+    // ("Berlaku Hingga." gives "Berlaku Hingga" and ":"; "Gol. Darah" stays whole).
+    static std::vector<std::string> splitLabelPhrase(std::string phrase);
 };
 
 }  // namespace platform::vision

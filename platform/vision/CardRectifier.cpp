@@ -135,13 +135,31 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
         cv::subtract(channels[0], channels[2], blueness);  // blue over red; negative ones become 0
         cv::Mat ground;
         const double otsu = cv::threshold(blueness, ground, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        if (otsu < 8) cv::threshold(blueness, ground, 8, 255, cv::THRESH_BINARY);
-        cv::morphologyEx(ground, ground, cv::MORPH_CLOSE,
-                         cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
-        cv::morphologyEx(ground, ground, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-        std::vector<std::vector<cv::Point>> areas;
-        cv::findContours(ground, areas, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-        outlines.insert(outlines.end(), areas.begin(), areas.end());
+        std::vector<double> levels = {std::max(otsu, 8.0)};
+        // A strongly blue portrait ground or print sets Otsu's level above the card's own pale
+        // blue, which then drops out: a lower level too.
+        if (otsu > 24) levels.push_back(otsu / 3);
+        for (const double level : levels) {
+            cv::threshold(blueness, ground, level, 255, cv::THRESH_BINARY);
+            cv::morphologyEx(ground, ground, cv::MORPH_CLOSE,
+                             cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+            cv::morphologyEx(ground, ground, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+            std::vector<std::vector<cv::Point>> areas;
+            cv::findContours(ground, areas, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+            outlines.insert(outlines.end(), areas.begin(), areas.end());
+            // The card's fields and portrait, or a pale band of its print, can cut its bluish
+            // ground in two or three: the sizeable pieces together, as one more outline.
+            std::vector<cv::Point> pieces;
+            for (const auto& area : areas) {
+                if (cv::contourArea(area) >= 0.01 * small.cols * small.rows)
+                    pieces.insert(pieces.end(), area.begin(), area.end());
+            }
+            if (!pieces.empty()) {
+                std::vector<cv::Point> together;
+                cv::convexHull(pieces, together);
+                outlines.push_back(std::move(together));
+            }
+        }
     }
     {
         cv::Mat open(small.rows + 2, small.cols + 2, CV_8U, cv::Scalar(255));

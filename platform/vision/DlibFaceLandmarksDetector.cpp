@@ -22,6 +22,9 @@ namespace {
 // pixels wide and the face in it well above the detector's 80 pixels, whatever the card's size in
 // the picture.
 constexpr int CARD_WIDTH = 900;
+// The portrait area enlarged by this much is searched again when no face was found on the card:
+// a soft photo's face often scores above the detector's threshold then.
+constexpr double CLOSER_ENLARGEMENT = 1.7;
 // The shorter side below which a picture is not searched for a card.
 constexpr int SMALLEST_CARD_PICTURE = 240;
 
@@ -125,6 +128,18 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                 std::vector<Found> onCard;
                 auto pixels = toDlib(portrait->gray);
                 model_->search(pixels, 1, {0, 0}, onCard);
+                const auto scoring = [&](const Found& f) { return f.score >= options_.minimumScore; };
+                if (std::none_of(found.begin(), found.end(), scoring) &&
+                    std::none_of(onCard.begin(), onCard.end(), scoring)) {
+                    // A soft or blurred portrait scores below the threshold as it stands: the
+                    // area enlarged, then sharpened, only while nothing is found.
+                    auto enlarged = toDlib(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT));
+                    model_->search(enlarged, 1 / CLOSER_ENLARGEMENT, {0, 0}, onCard);
+                    if (std::none_of(onCard.begin(), onCard.end(), scoring)) {
+                        auto crisp = toDlib(ImageMat::sharpened(portrait->gray, 2, 1));
+                        model_->search(crisp, 1, {0, 0}, onCard);
+                    }
+                }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.
                     std::vector<cv::Point2f> corners = {

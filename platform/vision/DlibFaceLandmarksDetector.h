@@ -18,7 +18,9 @@ namespace platform::vision {
 // - where an identity card lies in the picture, its portrait area (right of its fields),
 //   straightened and enlarged so that the printed portrait, a tenth of a camera frame's width or
 //   less, is searched at about twice the detector's smallest face. Neither the skin's colour nor
-//   the portrait's ground matters; the card's outline is what is looked for.
+//   the portrait's ground matters; the card's outline is what is looked for. When neither way
+//   finds a face, the portrait area is searched again, enlarged and then sharpened: a soft or
+//   blurred photo's face is found there, at a cost paid only by photos still without one.
 // Searching the whole frame enlarged instead finds the same portraits at many times the cost.
 // Detections scoring below `minimumScore` are dropped (a badge or an emblem may come close); a face
 // found both ways is reported once, with its better score.

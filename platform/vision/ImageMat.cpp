@@ -49,6 +49,13 @@ cv::Mat ImageMat::scaled(const cv::Mat& picture, double factor) {
     return out;
 }
 
+cv::Mat ImageMat::sharpened(const cv::Mat& picture, double sigma, double amount) {
+    cv::Mat blurred, out;
+    cv::GaussianBlur(picture, blurred, {0, 0}, sigma);
+    cv::addWeighted(picture, 1 + amount, blurred, -amount, 0, out);
+    return out;
+}
+
 cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation) {
     using graphics::ImageOrientation;
     cv::Mat out;

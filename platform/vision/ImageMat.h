@@ -18,6 +18,9 @@ public:
     // Scaled by `factor` on both axes, never below one pixel: averaged over the area when reduced,
     // interpolated when enlarged. The same matrix when the factor is 1.
     static cv::Mat scaled(const cv::Mat& picture, double factor);
+    // Unsharp masking: the picture plus `amount` times its difference from a copy blurred by
+    // `sigma` pixels.
+    static cv::Mat sharpened(const cv::Mat& picture, double sigma, double amount);
     // Turns a matrix stored in `orientation` upright.
     static cv::Mat applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation);
     // A BGR, BGRA or grey matrix as an upright picture.

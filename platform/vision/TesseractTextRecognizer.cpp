@@ -143,12 +143,15 @@ bool hasLine(const Text& text, const std::string& wanted) {
     return false;
 }
 
-// Unsharp masking: the picture plus `amount` times its difference from a blurred copy.
-cv::Mat sharpened(const cv::Mat& gray, double sigma, double amount) {
-    cv::Mat blurred, out;
-    cv::GaussianBlur(gray, blurred, {0, 0}, sigma);
-    cv::addWeighted(gray, 1 + amount, blurred, -amount, 0, out);
-    return out;
+// A phrase of a soft or blurred photo made readable again. Blur joins neighbouring thin strokes:
+// the arm of an r runs into the l after it, which then reads as a t ("Bertaku"), or an l's top
+// fades and it reads as an i. Such phrases read right far more often narrowed to 0.7 of their
+// width and unsharp-masked hard than only sharpened; the letters keep their height, by which the
+// line recogniser sizes them.
+cv::Mat blurredLetters(const cv::Mat& crop) {
+    cv::Mat narrowed;
+    cv::resize(crop, narrowed, {}, 0.7, 1, cv::INTER_AREA);
+    return ImageMat::sharpened(narrowed, 1.5, 3.0);
 }
 
 }  // namespace
@@ -203,7 +206,7 @@ constexpr double PHRASE_HEIGHT = 30;
 // bottom), so the phrases are read from both ends of the column towards its middle, and reading
 // stops once every expected line is in: two phrases of a dozen on most cards. Blur and
 // compression soften thin letters (an l read as t or i); when an expected label is still missing,
-// a sharpened copy of each phrase is read again.
+// a narrowed and sharpened copy of each phrase is read again.
 Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options) {
     const auto phrases = CardLayout::labelPhrases(ink);
     const cv::Rect whole(0, 0, ink.cols, ink.rows);
@@ -229,17 +232,15 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
     const auto readPhrases = [&](const auto& prepare) {
         for (std::size_t i : order) {
             if (complete()) return;
-            TextBlock read;
-            Engine::addLine(read, engine.readLine(prepare(crops[i])));
-            for (auto& line : read.lines) {
-                if (hasLine(seen, line.text)) continue;
-                seen.blocks.front().lines.push_back(line);
-                rows[i].lines.push_back(std::move(line));
+            for (auto& line : CardLayout::splitLabelPhrase(engine.readLine(prepare(crops[i])))) {
+                if (hasLine(seen, line)) continue;
+                seen.blocks.front().lines.push_back({line});
+                rows[i].lines.push_back({std::move(line)});
             }
         }
     };
     readPhrases([](const cv::Mat& crop) { return crop; });
-    if (untilExpected) readPhrases([](const cv::Mat& crop) { return sharpened(crop, 1.5, 1.0); });
+    if (untilExpected) readPhrases(blurredLetters);
 
     Text text;
     TextBlock column;

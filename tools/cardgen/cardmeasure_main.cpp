@@ -3,7 +3,8 @@
 // (CardJudgement, the library's one implementation of them). Prints per photo and in total how
 // often service levels "62011" and "62012" accept, per kind of photo and per skin tone of the
 // portrait, and how long the judgement of one photo takes on one core (processor time of the
-// process; the wall time is shown beside it).
+// process; the wall time is shown beside it). Per photo, the card column tells whether the card's
+// outline was found where the generator drew it ("yes"), found elsewhere ("off") or not at all.
 //
 //   cardmeasure [--realistic N] [--seeds N] [--from S] [--kinds first|lifelike|all] [--plain]
 //               [--baseline] [--save DIR] [--card-width N] [--languages L] [--face-width N]
@@ -43,7 +44,9 @@
 #include "module/CardJudgement.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/vision/CardRectifier.h"
 #include "platform/vision/DlibFaceLandmarksDetector.h"
+#include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
 #include "tools/cardgen/Yardstick.h"
@@ -73,6 +76,24 @@ void restartOnOneCore(char** argv, int core) {
     sched_setaffinity(0, sizeof set, &set);
     setenv("OMP_THREAD_LIMIT", "1", 1);
     execv("/proc/self/exe", argv);
+}
+
+// How the recognizer's card outline compares with the card the generator drew: "yes" when every
+// corner lies within 4 % of the card's width of its true place, "off" when an outline was found
+// elsewhere (pulled to a finger, run across the desk), "-" when none was found. Told apart, the
+// misses point at the outline or at the reading.
+std::string outlineVerdict(const CardPhoto& photo, const VisionImage& image) {
+    const auto found = platform::vision::CardRectifier::findCard(platform::vision::ImageMat::uprightBgr(image));
+    if (!found) return "-";
+    if (photo.cardCorners.size() != 4) return "off";
+    using platform::vision::CardRectifier;
+    const auto truth = CardRectifier::ordered(
+        {photo.cardCorners[0], photo.cardCorners[1], photo.cardCorners[2], photo.cardCorners[3]});
+    const double width = cv::norm(truth[1] - truth[0]);
+    for (int i = 0; i < 4; ++i) {
+        if (cv::norm((*found)[i] - truth[i]) > 0.04 * width) return "off";
+    }
+    return "yes";
 }
 
 // The preview width of the card screen on a phone of 390 points, which sets the colour band.
@@ -254,8 +275,10 @@ int main(int argc, char** argv) {
                 ++t->baselineRuns;
             }
         }
+        // Outside the timed judgement: the outline found again, to tell its misses from reading's.
+        const std::string outline = outcome.cardFound ? outlineVerdict(photo, image) : "-";
         std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f %6.3f %6.2f %s%s\n", photo.name.c_str(),
-                    outcome.cardFound ? "yes" : "-", nik ? "yes" : "-", bh ? "yes" : "-", face ? "yes" : "-",
+                    outline.c_str(), nik ? "yes" : "-", bh ? "yes" : "-", face ? "yes" : "-",
                     colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref", seconds, faceSeconds,
                     cli, cli > 0 ? seconds / cli : 0.0, photo.skinTone.c_str(),
                     outcome.secondPass ? "  (2nd pass)" : "");

@@ -42,6 +42,24 @@ TEST(CardLayout, SplitsALineWhereTheLabelMeetsItsColon) {
     }
 }
 
+TEST(CardLayout, TakesAFullStopEndingALabelPhraseForItsColon) {
+    const Split cases[] = {
+        {"Berlaku Hingga.", {"Berlaku Hingga", ":"}},
+        {"Berlaku Hingga. ", {"Berlaku Hingga", ":"}},
+        {"NIK.", {"NIK", ":"}},
+        {"Berlaku Hingga:", {"Berlaku Hingga", ":"}},
+        // Inside the phrase a full stop is the label's own; an ellipsis or a stop alone is no colon.
+        {"Gol. Darah", {"Gol. Darah"}},
+        {"Nama...", {"Nama..."}},
+        {".", {"."}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_THAT(CardLayout::splitLabelPhrase(c.line), ElementsAreArray(c.lines));
+    }
+}
+
 TEST(CardLayout, InkContrastKeepsDarkTextAndDropsColouredPrint) {
     // Black text over light-blue guilloche and a pale red line on a blue-tinted ground, under
     // light falling off from left to right.

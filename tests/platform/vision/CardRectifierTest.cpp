@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "VisionFixtures.h"
 #include "platform/vision/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
@@ -34,6 +36,26 @@ TEST(CardRectifier, FindsTheCardsCornersInGeneratedPhotos) {
                 tolerance)
                 << "corner " << i << " at " << (*quad)[i] << ", card's at " << photo.cardCorners[i];
         }
+    }
+}
+
+TEST(CardRectifier, FindsACardOnATexturedDeskWhosePortraitIsBluerThanItsGround) {
+    // The desk's weave leaves the card's edge no closed outline, and the portrait's deep blue
+    // ground sets the bluish ground's level above the card's own pale blue: found by that ground
+    // taken at a lower level, its pieces together. Such an outline is coarse (its corners off by up
+    // to a tenth of the frame) but covers most of the card: enough to find its label column and
+    // portrait.
+    for (std::uint32_t seed : {107u, 121u, 139u}) {
+        const auto& photo = velmora::testing::cardPhoto(Variant::Real, seed);
+        SCOPED_TRACE(photo.name);
+        const auto quad =
+            CardRectifier::findCard(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(Variant::Real, seed))));
+        ASSERT_TRUE(quad);
+        const std::vector<cv::Point2f> found(quad->begin(), quad->end());
+        std::vector<cv::Point2f> common;
+        const double shared = cv::intersectConvexConvex(found, photo.cardCorners, common);
+        const double either = cv::contourArea(found) + cv::contourArea(photo.cardCorners) - shared;
+        EXPECT_GT(shared / either, 0.65);
     }
 }
 

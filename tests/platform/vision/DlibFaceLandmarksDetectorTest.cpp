@@ -78,6 +78,19 @@ TEST(DlibFaceLandmarksDetector, FindsNoFaceOnFaceFreePhotos) {
     }
 }
 
+TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
+    // Out of focus, these portraits score below the threshold at the area's usual size.
+    for (std::uint32_t seed : {105u, 113u, 119u}) {
+        const auto& photo = velmora::testing::cardPhoto(Variant::Blurred, seed);
+        SCOPED_TRACE(photo.name);
+        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::Blurred, seed)));
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.observations.size(), 1u);
+        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
+        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
+    }
+}
+
 // A portrait photo of the fixtures, cut to its face and shoulders, `width` pixels wide, laid on a
 // plain grey-blue 1200 x 1600 picture with its top left corner at `at`.
 cv::Mat portraitOnPlainGround(int width, cv::Point at) {

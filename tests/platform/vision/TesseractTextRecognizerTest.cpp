@@ -114,6 +114,20 @@ TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhoto
     }
 }
 
+// Out of focus, the arm of the r runs into the l after it: read as it stands, the label comes out
+// "Bertaku Hingga" or "Beriaku Hingga" on these photos.
+TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
+    using velmora::cardgen::Variant;
+    for (std::uint32_t seed : {102u, 104u, 117u}) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::Blurred, seed).name);
+        const auto report =
+            start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::Blurred, seed)));
+        ASSERT_TRUE(waitFor(report));
+        ASSERT_TRUE(report->text);
+        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+    }
+}
+
 TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
     // The recognizer may go before its report: the pending work does not depend on it.
     auto shortLived = std::make_unique<TesseractTextRecognizer>();
