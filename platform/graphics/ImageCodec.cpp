@@ -126,6 +126,8 @@ std::optional<Bytes> encodeJpegInStrips(const std::uint8_t* rgba, int width, int
     if (strips < 2 || static_cast<std::size_t>(width) * static_cast<std::size_t>(height) < kMinPixels) {
         return std::nullopt;
     }
+    // Strips of a picture taller than the format allows would each be valid, their join not.
+    if (height > JPEG_MAX_DIMENSION) return std::nullopt;
     const int mcuRows = (height + kMcu - 1) / kMcu, mcusPerRow = (width + kMcu - 1) / kMcu;
     const int stripRows = kMcu * ((mcuRows + strips - 1) / strips);
     const long interval = static_cast<long>(mcusPerRow) * (stripRows / kMcu);

@@ -140,6 +140,8 @@ TEST(ImageCodecTest, NothingToEncode) {
     EXPECT_FALSE(encodeJPEG(Image(), 0.5));
     // Wider than the JPEG format allows: refused without a crash or a leak.
     EXPECT_FALSE(encodeJPEG(Image::filled(70000, 1, 0, 0, 0), 0.5));
+    // Taller than the format allows, and large enough to be encoded in strips.
+    EXPECT_FALSE(encodeJPEG(Image::filled(40, 70000, 0, 0, 0), 0.5));
 }
 
 TEST(ImageCodecTest, DecodesByContent) {
