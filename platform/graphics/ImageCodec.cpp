@@ -297,7 +297,11 @@ std::optional<Bytes> encodeJPEG(const Image& image, double quality) {
     if (!image.hasBitmap()) return std::nullopt;
     if (!std::isfinite(quality)) quality = 1.0;
     const int q = std::clamp(static_cast<int>(std::lround(quality * 100.0)), 1, 100);
-    if (auto joined = encodeJpegInStrips(image.data(), image.pixelWidth(), image.pixelHeight(), q)) return joined;
+    try {
+        if (auto joined = encodeJpegInStrips(image.data(), image.pixelWidth(), image.pixelHeight(), q)) return joined;
+    } catch (const std::bad_alloc&) {
+        // The strips' buffers could not be had; one pass needs less.
+    }
     JpegBuffer whole;
     if (!compressJpeg(image.data(), image.pixelWidth(), image.pixelHeight(), q, &whole.data, &whole.size)) {
         return std::nullopt;
