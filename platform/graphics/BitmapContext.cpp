@@ -1,5 +1,7 @@
 #include "platform/graphics/BitmapContext.h"
 
+#include "platform/graphics/LargePages.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 
 namespace platform::graphics {
 
@@ -182,17 +183,6 @@ private:
     std::vector<float> sum_;
     std::vector<std::uint8_t> out_;
 };
-
-// Asks for the memory of a large bitmap to be backed by large pages before it is first touched: a
-// photo drawn at a phone's screen scale takes tens of megabytes, and faulting those in a small page
-// at a time cost more than drawing them. Only a hint; the system may ignore it.
-void adviseLargePages(std::uint8_t* data, std::size_t bytes) {
-    constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
-    if (bytes < 4 * LARGE_PAGE) return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(LARGE_PAGE - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 #include "platform/graphics/StoredPng.h"
 
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/LargePages.h"
 #include "platform/graphics/PictureHeader.h"
 
 #include <libdeflate.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -50,24 +51,6 @@ std::uint32_t alphaMask() {
     return mask;
 }
 
-bool everyPixelOpaque(const std::uint8_t* rgba, std::size_t pixels) {
-    const std::uint32_t mask = alphaMask();
-    // Whole blocks reduced without a branch, so the loop runs at memory speed; the first
-    // translucent block ends the search.
-    constexpr std::size_t kBlock = 4096;
-    for (std::size_t start = 0; start < pixels; start += kBlock) {
-        const std::size_t end = std::min(pixels, start + kBlock);
-        std::uint32_t all = ~std::uint32_t{0};
-        for (std::size_t i = start; i < end; ++i) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, rgba + i * 4, 4);
-            all &= pixel;
-        }
-        if ((all & mask) != mask) return false;
-    }
-    return true;
-}
-
 // RGBA to RGB: each pixel is copied as a whole word and the next one overwrites its alpha.
 void packRgb(const std::uint8_t* rgba, std::size_t width, std::uint8_t* rgb) {
     std::size_t x = 0;
@@ -89,18 +72,11 @@ void expandRgb(const std::uint8_t* rgb, std::size_t width, std::uint8_t* rgba) {
     rgba[x * 4 + 3] = 255;
 }
 
-// Room for a bitmap that is filled once from front to back. Large buffers are asked to be backed
-// by huge pages where the system offers them: a 12-megapixel bitmap otherwise takes about twelve
-// thousand page faults, which cost more than filling it.
+// Room for a bitmap that is filled once from front to back.
 std::vector<std::uint8_t> bitmapRoom(std::size_t bytes) {
     std::vector<std::uint8_t> room;
     room.reserve(bytes);
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(room.data());
-    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = (begin + bytes) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    adviseLargePages(room.data(), bytes);
     return room;
 }
 
@@ -508,7 +484,7 @@ bool writeStoredPng(const Image& image, const ByteSink& sink) {
     const std::size_t width = static_cast<std::size_t>(image.pixelWidth());
     const std::size_t height = static_cast<std::size_t>(image.pixelHeight());
     const std::uint8_t* rgba = image.data();
-    const bool opaque = everyPixelOpaque(rgba, width * height);
+    const bool opaque = BitmapContext::isOpaqueRow(rgba, static_cast<int>(width * height));
     const std::size_t channels = opaque ? 3 : 4;
 
     std::uint8_t header[13];
