@@ -252,7 +252,8 @@ BitmapContext::PixelSize BitmapContext::pixelSizeAtOnePixelPerPoint(const Image&
     return {side(size.width), side(size.height)};
 }
 
-bool BitmapContext::drawRows(const Image& image, int width, int height, const RowVisitor& row) {
+bool BitmapContext::drawRows(const Image& image, int width, int height, const RowVisitor& row, int firstRow,
+                             int endRow) {
     if (!image.hasBitmap() || !isValidSize(width, height) || !row) return false;
     const bool sameSize = image.pixelWidth() == width && image.pixelHeight() == height;
     std::vector<std::uint8_t> buffer;
@@ -266,7 +267,7 @@ bool BitmapContext::drawRows(const Image& image, int width, int height, const Ro
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = std::max(firstRow, 0), end = std::min(endRow, height); y < end; ++y) {
         const std::uint8_t* drawn;
         if (sameSize) {
             const std::uint8_t* source = image.data() + static_cast<std::size_t>(y) * image.bytesPerRow();

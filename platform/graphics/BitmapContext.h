@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,7 +63,10 @@ public:
     // valid only during the call. Stops early when `row` returns false. Returns false, without any
     // call, when the image has no bitmap or the size is not valid; true otherwise.
     using RowVisitor = std::function<bool(int y, const std::uint8_t* rgba)>;
-    static bool drawRows(const Image& image, int width, int height, const RowVisitor& row);
+    // Only rows firstRow (inclusive) to endRow (exclusive) are drawn and handed over: a caller that
+    // shows a band of a scaled picture pays for the band, not for the rows above it.
+    static bool drawRows(const Image& image, int width, int height, const RowVisitor& row, int firstRow = 0,
+                         int endRow = INT_MAX);
 
     // The drawn form of `count` stored (straight-alpha) RGBA pixels when the image is drawn at its
     // own pixel size: each colour byte times alpha / 255, rounded. `source` and `destination` may

@@ -565,15 +565,17 @@ bool DrawingContext::drawImage(const Image& image, const Rect& rect) {
         }
         return true;
     }
+    // The image's rows that land on the bitmap: only those are drawn.
+    const long long firstDrawn = flipY ? std::max(0LL, y1 - height) : std::max(0LL, -y0);
+    const long long endDrawn = flipY ? std::min(h, y1) : std::min(h, height - y0);
     return BitmapContext::drawRows(
-        upright, static_cast<int>(w), static_cast<int>(h), [&](int y, const std::uint8_t* source) {
-            const long long row = flipY ? y1 - 1 - y : y0 + y;
-            // Rows run away from the visible part once past it: stop there.
-            if (row < 0) return !flipY;
-            if (row >= height) return flipY;
-            blendRow(row, source, [&](int x) { return static_cast<std::size_t>(flipX ? x1 - 1 - x : x - x0) * 4; });
+        upright, static_cast<int>(w), static_cast<int>(h),
+        [&](int y, const std::uint8_t* source) {
+            blendRow(flipY ? y1 - 1 - y : y0 + y, source,
+                     [&](int x) { return static_cast<std::size_t>(flipX ? x1 - 1 - x : x - x0) * 4; });
             return true;
-        });
+        },
+        static_cast<int>(firstDrawn), static_cast<int>(endDrawn));
 }
 
 namespace {

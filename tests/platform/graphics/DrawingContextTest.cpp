@@ -333,6 +333,35 @@ TEST(DrawingContextTest, DrawsImagesWithoutInterpolationAsTheirNearestPixels) {
     EXPECT_EQ(one.interpolationQuality(), InterpolationQuality::None);
 }
 
+// Drawn partly off the bitmap, scaled and upright or flipped, a picture shows exactly the rows it
+// shows when drawn whole: rows off the bitmap are skipped, not shifted into view.
+TEST(DrawingContextTest, APictureDrawnPartlyOffTheBitmapShowsTheSameRowsAsWhole) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 3; ++x) rgba.insert(rgba.end(), {std::uint8_t(40 * y), std::uint8_t(80 * x), 7, 255});
+    }
+    const Image picture(3, 5, rgba);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "upright");
+        const auto draw = [&](int height, double top) {
+            auto context = DrawingContext::create(6, height, true);
+            if (flipped) {
+                context->translateBy(0, height);
+                context->scaleBy(1, -1);
+            }
+            EXPECT_TRUE(context->drawImage(picture, Rect(0, top, 6, 12)));
+            return std::move(*context);
+        };
+        const DrawingContext whole = draw(12, 0);
+        // Four rows of the bitmap showing a third of the picture, the rest of it off the bitmap:
+        // above its top, or (flipped) below its bottom.
+        const DrawingContext band = draw(4, flipped ? 0 : -8);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) EXPECT_EQ(pixelAt(band, x, y), pixelAt(whole, x, y + 8)) << x << "," << y;
+        }
+    }
+}
+
 TEST(DrawingContextTest, AnImageMadeFromAContextNoLongerNeededTakesItsPixels) {
     for (const bool opaque : {true, false}) {
         SCOPED_TRACE(opaque ? "opaque" : "transparent");
