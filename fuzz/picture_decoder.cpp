@@ -1,45 +1,20 @@
 // The picture decoder and the header reader on any bytes: a picture or nothing, never a crash,
 // a hang or an allocation for more than the pixel limit; a decoded picture has the size its
 // header states. Read a piece at a time, as from a file, the same bytes give the same answer.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PictureHeader.h"
+#include "tests/support/PieceSource.h"
 
 namespace graphics = platform::graphics;
-
-namespace {
-
-class PieceSource final : public graphics::ByteSource {
-public:
-    PieceSource(const std::uint8_t* data, std::size_t size, std::size_t piece)
-        : data_(data), size_(size), piece_(piece) {}
-    std::optional<std::size_t> read(std::uint8_t* out, std::size_t size) override {
-        const std::size_t take = std::min({size, piece_, size_ - at_});
-        if (take > 0) std::memcpy(out, data_ + at_, take);
-        at_ += take;
-        return take;
-    }
-    bool rewind() override {
-        at_ = 0;
-        return true;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_, piece_, at_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto stated = graphics::pictureSize(data, size);
     const auto image = graphics::decodeImage(data, size);
     // Pieces of 1 to 97 bytes, chosen by the input's last byte.
-    PieceSource source(data, size, size > 0 ? 1 + data[size - 1] % 97 : 1);
+    velmora::testing::PieceSource source(data, size, size > 0 ? 1 + data[size - 1] % 97 : 1);
     const auto streamed = graphics::decodeImage(source, size);
     if (image.has_value() != streamed.has_value()) __builtin_trap();
     if (!image) return 0;

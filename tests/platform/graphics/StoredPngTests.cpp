@@ -10,10 +10,12 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/StoredPng.h"
+#include "tests/support/PieceSource.h"
 
 namespace {
 
 using namespace platform::graphics;
+using velmora::testing::PieceSource;
 
 Image noise(int width, int height, bool opaque, std::uint32_t seed = 3) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
@@ -23,27 +25,6 @@ Image noise(int width, int height, bool opaque, std::uint32_t seed = 3) {
     }
     return Image(width, height, std::move(rgba));
 }
-
-// Hands out its bytes `piece` at a time, so that every field of the file may be split.
-class PieceSource final : public ByteSource {
-public:
-    PieceSource(const Bytes& data, std::size_t piece) : data_(data), piece_(piece) {}
-    std::optional<std::size_t> read(std::uint8_t* out, std::size_t size) override {
-        const std::size_t take = std::min({size, piece_, data_.size() - at_});
-        if (take > 0) std::memcpy(out, data_.data() + at_, take);
-        at_ += take;
-        return take;
-    }
-    bool rewind() override {
-        at_ = 0;
-        return true;
-    }
-
-private:
-    const Bytes& data_;
-    std::size_t piece_;
-    std::size_t at_ = 0;
-};
 
 // libpng's own reader, with its checks of every chunk's CRC and of the zlib stream.
 std::optional<std::vector<std::uint8_t>> readWithLibpng(const Bytes& file, int& width, int& height) {
