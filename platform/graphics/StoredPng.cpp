@@ -484,7 +484,8 @@ bool writeStoredPng(const Image& image, const ByteSink& sink) {
     const std::size_t width = static_cast<std::size_t>(image.pixelWidth());
     const std::size_t height = static_cast<std::size_t>(image.pixelHeight());
     const std::uint8_t* rgba = image.data();
-    const bool opaque = BitmapContext::isOpaqueRow(rgba, static_cast<int>(width * height));
+    bool opaque = true;
+    for (std::size_t y = 0; y < height && opaque; ++y) opaque = BitmapContext::isOpaqueRow(rgba + y * width * 4, image.pixelWidth());
     const std::size_t channels = opaque ? 3 : 4;
 
     std::uint8_t header[13];
