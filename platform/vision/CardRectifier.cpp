@@ -253,9 +253,10 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const VisionImage& ph
         Answer answer;
     };
     // The photos asked about lately; an entry goes once its photo is gone, or when more than a few
-    // are judged at once.
-    static std::mutex mutex;
-    static std::vector<Entry> recent;
+    // are judged at once. Never destroyed: a recognizer's worker may still ask during the process's
+    // exit-time teardown, as its own engine outlives the statics for the same reason.
+    static auto& mutex = *new std::mutex;
+    static auto& recent = *new std::vector<Entry>;
     constexpr std::size_t MOST = 4;
 
     const auto bitmap = photo.image.bitmapHandle();
