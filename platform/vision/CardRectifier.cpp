@@ -87,6 +87,149 @@ double outlineContrast(const CardRectifier::Quad& q, const cv::Mat& smooth) {
     return all > 0 ? double(on) / all : 0;
 }
 
+// Straight lines through the edge pixels, strongest first, each as the distance from the origin
+// and the angle of its normal. A pixel votes only for lines near its own direction (across the
+// steepest of its colour channels' gradients): a few votes a pixel rather than one for every angle.
+std::vector<cv::Vec2f> straightLines(const cv::Mat& edges, const std::vector<cv::Mat>& blurred, int least) {
+    constexpr int ANGLES = 180, SPREAD = 2;
+    std::vector<cv::Mat> dx(blurred.size()), dy(blurred.size());
+    for (std::size_t c = 0; c < blurred.size(); ++c) {
+        cv::Sobel(blurred[c], dx[c], CV_16S, 1, 0);
+        cv::Sobel(blurred[c], dy[c], CV_16S, 0, 1);
+    }
+    std::array<float, ANGLES> cosine, sine;
+    for (int a = 0; a < ANGLES; ++a) {
+        cosine[a] = static_cast<float>(std::cos(a * CV_PI / ANGLES));
+        sine[a] = static_cast<float>(std::sin(a * CV_PI / ANGLES));
+    }
+    const int reach = cvCeil(std::hypot(edges.cols, edges.rows));
+    cv::Mat votes = cv::Mat::zeros(ANGLES, 2 * reach + 1, CV_32S);
+    // Every other row is enough to find a line, and halves the cost.
+    for (int y = 0; y < edges.rows; y += 2) {
+        const uchar* edge = edges.ptr<uchar>(y);
+        for (int x = 0; x < edges.cols; ++x) {
+            if (!edge[x]) continue;
+            int gx = 0, gy = 0, steepest = 0;
+            for (std::size_t c = 0; c < blurred.size(); ++c) {
+                const int u = dx[c].ptr<short>(y)[x], v = dy[c].ptr<short>(y)[x];
+                if (u * u + v * v > steepest) {
+                    steepest = u * u + v * v;
+                    gx = u;
+                    gy = v;
+                }
+            }
+            if (steepest == 0) continue;
+            const int normal = cvRound(cv::fastAtan2(float(gy), float(gx)) * ANGLES / 180.0f);
+            for (int d = -SPREAD; d <= SPREAD; ++d) {
+                const int a = ((normal + d) % ANGLES + ANGLES) % ANGLES;
+                const int rho = cvRound(x * cosine[a] + y * sine[a]);
+                ++votes.ptr<int>(a)[rho + reach];
+            }
+        }
+    }
+    std::vector<std::pair<int, cv::Vec2f>> peaks;
+    for (int a = 0; a < ANGLES; ++a) {
+        const int* row = votes.ptr<int>(a);
+        const int* above = votes.ptr<int>((a + ANGLES - 1) % ANGLES);
+        const int* below = votes.ptr<int>((a + 1) % ANGLES);
+        for (int r = 1; r < votes.cols - 1; ++r) {
+            const int v = row[r];
+            if (v < least || v < row[r - 1] || v <= row[r + 1] || v < above[r] || v <= below[r]) continue;
+            peaks.push_back({v, cv::Vec2f(float(r - reach), float(a * CV_PI / ANGLES))});
+        }
+    }
+    std::sort(peaks.begin(), peaks.end(), [](const auto& p, const auto& q) { return p.first > q.first; });
+    std::vector<cv::Vec2f> lines;
+    for (const auto& p : peaks) lines.push_back(p.second);
+    return lines;
+}
+
+// Quadrilaterals whose four sides lie on long straight edges of the picture, two roughly parallel
+// across two roughly parallel. A card's sides stay straight where fingers cover parts of them or a
+// sheet of paper touches them, so they are found even where its outline as an area runs out to
+// those.
+std::vector<CardRectifier::Quad> straightEdgeQuads(const cv::Mat& edges, const std::vector<cv::Mat>& blurred) {
+    const int shorter = std::min(edges.cols, edges.rows);
+    const auto found = straightLines(edges, blurred, std::max(10, static_cast<int>(0.05 * shorter)));
+    // The strongest lines first, one per edge: a thick or slightly curved edge votes for its
+    // neighbours too.
+    struct Line {
+        cv::Point2f point, direction;
+        double angle;  // of the direction, in [0, pi)
+    };
+    std::vector<Line> lines;
+    constexpr std::size_t MOST_LINES = 30;
+    for (const auto& l : found) {
+        const float rho = l[0], theta = l[1];
+        const cv::Point2f normal(std::cos(theta), std::sin(theta));
+        const Line line{normal * rho, cv::Point2f(-normal.y, normal.x), std::fmod(theta + CV_PI / 2, CV_PI)};
+        const bool known = std::any_of(lines.begin(), lines.end(), [&](const Line& other) {
+            double turn = std::abs(other.angle - line.angle);
+            turn = std::min(turn, CV_PI - turn);
+            const cv::Point2f gap = line.point - other.point;
+            const double apart = std::abs(gap.x * other.direction.y - gap.y * other.direction.x);
+            return turn < 4 * CV_PI / 180 && apart < 0.03 * shorter;
+        });
+        if (known) continue;
+        lines.push_back(line);
+        if (lines.size() == MOST_LINES) break;
+    }
+    const auto turnBetween = [](const Line& a, const Line& b) {
+        const double turn = std::abs(a.angle - b.angle);
+        return std::min(turn, CV_PI - turn);
+    };
+    const auto crossing = [](const Line& a, const Line& b) -> std::optional<cv::Point2f> {
+        const double det = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
+        if (std::abs(det) < 1e-6) return std::nullopt;
+        const cv::Point2f gap = b.point - a.point;
+        const double t = (gap.x * b.direction.y - gap.y * b.direction.x) / det;
+        return a.point + a.direction * static_cast<float>(t);
+    };
+    // Pairs of opposite sides: nearly parallel, and a sizeable card's width apart.
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        for (int j = i + 1; j < int(lines.size()); ++j) {
+            if (turnBetween(lines[i], lines[j]) > 15 * CV_PI / 180) continue;
+            const cv::Point2f gap = lines[j].point - lines[i].point;
+            const double apart = std::abs(gap.x * lines[i].direction.y - gap.y * lines[i].direction.x);
+            if (apart > 0.2 * shorter) pairs.emplace_back(i, j);
+        }
+    }
+    std::vector<CardRectifier::Quad> quads;
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        for (std::size_t r = p + 1; r < pairs.size(); ++r) {
+            const auto [a, b] = pairs[p];
+            const auto [c, d] = pairs[r];
+            if (turnBetween(lines[a], lines[c]) < 60 * CV_PI / 180) continue;
+            const auto p0 = crossing(lines[a], lines[c]), p1 = crossing(lines[a], lines[d]);
+            const auto p2 = crossing(lines[b], lines[d]), p3 = crossing(lines[b], lines[c]);
+            if (!p0 || !p1 || !p2 || !p3) continue;
+            quads.push_back(CardRectifier::ordered({*p0, *p1, *p2, *p3}));
+        }
+    }
+    return quads;
+}
+
+// The least share of any side of a quadrilateral that runs along an edge of the picture (a pixel
+// of `near`, the edges widened a little). A straight line found among the edges may take its votes
+// from anywhere along it: a side is the card's only where the card's edge is there.
+double leastSideOnEdges(const CardRectifier::Quad& q, const cv::Mat& near) {
+    double least = 1;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2f a = q[side], b = q[(side + 1) % 4];
+        constexpr int STEPS = 40;
+        int on = 0, all = 0;
+        for (int i = 0; i < STEPS; ++i) {
+            const cv::Point p(a + (b - a) * ((i + 0.5f) / STEPS));
+            if (p.x < 0 || p.y < 0 || p.x >= near.cols || p.y >= near.rows) continue;
+            ++all;
+            on += near.at<uchar>(p) != 0;
+        }
+        least = std::min(least, all > 0 ? double(on) / all : 0.0);
+    }
+    return least;
+}
+
 }  // namespace
 
 CardRectifier::Quad CardRectifier::ordered(const std::array<cv::Point2f, 4>& corners) {
@@ -123,6 +266,7 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
         cv::Canny(c, e, 30, 90);
         edges |= e;
     }
+    const cv::Mat thinEdges = edges.clone();
     cv::morphologyEx(edges, edges, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
 
     // Candidate outlines: the areas that edges close off from the frame's border (a card whose
@@ -204,6 +348,19 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
             if (cv::contourArea(t) >= 0.08 * imageArea) outlines.push_back(std::move(t));
         }
     }
+    const auto consider = [&](const Quad& q, double weight) {
+        double s = score(q, small.size()) * weight;
+        // A finger or a thumb over the card's edge joins its outline to the card's and makes a
+        // larger shape of card-like proportions, whose sides run across the desk and the card
+        // where the picture is the same on both sides of it.
+        if (s <= bestScore) return;
+        const double along = outlineContrast(q, smooth);
+        s *= along * along;
+        if (s > bestScore) {
+            bestScore = s;
+            best = q;
+        }
+    };
     for (std::size_t index = 0; index < outlines.size(); ++index) {
         const auto& contour = outlines[index];
         std::vector<cv::Point> hull, poly;
@@ -222,22 +379,16 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
             if (cv::contourArea(hull) < 0.9 * box.size.area()) continue;
             box.points(corners.data());
         }
-        const Quad q = ordered(corners);
-        double s = score(q, small.size());
-        if (s > 0) {
-            // A finger or a thumb over the card's edge joins its outline to the card's and makes a
-            // larger shape of card-like proportions, whose sides run across the desk and the card
-            // where the picture is the same on both sides of it.
-            const double along = outlineContrast(q, smooth);
-            s *= along * along;
-        }
         // A trimmed outline's corners are rounded off and coarse: it is taken only where the
         // untrimmed ones run out to a finger.
-        if (index >= untrimmed) s *= 0.8;
-        if (s > bestScore) {
-            bestScore = s;
-            best = q;
-        }
+        consider(ordered(corners), index >= untrimmed ? 0.8 : 1.0);
+    }
+    cv::Mat nearEdges;
+    cv::dilate(thinEdges, nearEdges, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    for (const Quad& q : straightEdgeQuads(thinEdges, channels)) {
+        // Fingers may cover up to half a side.
+        const double onEdges = leastSideOnEdges(q, nearEdges);
+        if (onEdges >= 0.5) consider(q, std::min(1.0, onEdges / 0.75));
     }
     if (!best) return std::nullopt;
     for (auto& p : *best) p *= static_cast<float>(1 / scale);

@@ -59,6 +59,31 @@ TEST(CardRectifier, FindsACardOnATexturedDeskWhosePortraitIsBluerThanItsGround) 
     }
 }
 
+TEST(CardRectifier, FindsTheCardsOwnSidesPastFingersAndAWhiteSheet) {
+    // Fingers over the border joined to the card's outline, and a white sheet the pale card lies
+    // against, had pulled its outline in or out by a tenth of its width and more: found by its
+    // straight sides now, every corner within 4 % of the card's width of its place, which the label
+    // column and the portrait area need.
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::HandHeld, 104}, {Variant::HandHeld, 106}, {Variant::HandHeld, 136},  // fingers
+        {Variant::Real, 139}, {Variant::Soft900, 128},                                 // white sheet
+    };
+    for (const auto& [variant, seed] : photos) {
+        const auto& photo = velmora::testing::cardPhoto(variant, seed);
+        SCOPED_TRACE(photo.name);
+        const auto quad =
+            CardRectifier::findCard(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(variant, seed))));
+        ASSERT_TRUE(quad);
+        const auto truth = CardRectifier::ordered(
+            {photo.cardCorners[0], photo.cardCorners[1], photo.cardCorners[2], photo.cardCorners[3]});
+        const double width = std::hypot(truth[1].x - truth[0].x, truth[1].y - truth[0].y);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LT(std::hypot((*quad)[i].x - truth[i].x, (*quad)[i].y - truth[i].y), 0.04 * width)
+                << "corner " << i << " at " << (*quad)[i] << ", card's at " << truth[i];
+        }
+    }
+}
+
 // Asked of a photo, as the recognizer and the face detector ask it, from several threads at once:
 // everyone gets the one answer, in the upright photo's pixels whatever the stored orientation.
 TEST(CardRectifier, FindsACardInAPhotoOnceForEveryoneWhoAsks) {
