@@ -14,6 +14,69 @@ constexpr double LETTER_HEIGHT = 1.0 / 26;
 // blurred strokes included, so that a soft photo's phrase is not broken into pieces.
 constexpr double INK_SHADE = 0.7;
 
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        if (end > start) out.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// A word's symbols as UTF-8 characters, each standing alone with no alternatives.
+CardLayout::WordReading symbolsOf(const std::string& word) {
+    CardLayout::WordReading symbols;
+    for (std::size_t i = 0; i < word.size();) {
+        std::size_t length = 1;
+        while (i + length < word.size() && (static_cast<unsigned char>(word[i + length]) & 0xC0) == 0x80) ++length;
+        symbols.push_back({word.substr(i, length), {}});
+        i += length;
+    }
+    return symbols;
+}
+
+bool isColon(const CardLayout::SymbolReading& symbol) { return symbol.text == ":" || symbol.text == "."; }
+
+// The phrase without the colon (or the full stop blur made of it) that ends it, alone or last in
+// its last word.
+std::vector<CardLayout::WordReading> withoutEndingColon(std::vector<CardLayout::WordReading> phrase) {
+    std::erase_if(phrase, [](const CardLayout::WordReading& w) { return w.empty(); });
+    if (phrase.empty()) return phrase;
+    auto& last = phrase.back();
+    if (last.size() == 1 && isColon(last.front())) {
+        phrase.pop_back();
+    } else if (last.size() > 1 && isColon(last.back()) && !isColon(last[last.size() - 2])) {
+        last.pop_back();
+    }
+    return phrase;
+}
+
+bool sameShape(const std::vector<CardLayout::WordReading>& phrase, const std::vector<std::string>& labelWords) {
+    if (phrase.size() != labelWords.size()) return false;
+    for (std::size_t w = 0; w < phrase.size(); ++w) {
+        if (phrase[w].size() != symbolsOf(labelWords[w]).size()) return false;
+    }
+    return true;
+}
+
+// Whether a word of the same length reads as `wanted` with at most one symbol taken at a close
+// alternative.
+bool spells(const CardLayout::WordReading& word, const std::string& wanted) {
+    const auto letters = symbolsOf(wanted);
+    int taken = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i].text == letters[i].text) continue;
+        const bool close = std::any_of(word[i].alternatives.begin(), word[i].alternatives.end(), [&](const auto& a) {
+            return a.first == letters[i].text && a.second >= CardLayout::CLOSE_ALTERNATIVE;
+        });
+        if (!close || ++taken > 1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 cv::Mat CardLayout::inkContrast(const cv::Mat& bgr) {
@@ -128,6 +191,26 @@ std::vector<std::string> CardLayout::splitLabelPhrase(std::string phrase) {
     while (!phrase.empty() && phrase.back() == ' ') phrase.pop_back();
     if (phrase.size() > 1 && phrase.back() == '.' && phrase[phrase.size() - 2] != '.') phrase.back() = ':';
     return splitAtLabelColon(phrase);
+}
+
+std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<WordReading>& phrase,
+                                                               const std::vector<std::string>& labels) {
+    const auto read = withoutEndingColon(phrase);
+    for (const auto& label : labels) {
+        const auto labelWords = words(label);
+        if (labelWords.empty() || !sameShape(read, labelWords)) continue;
+        bool spelled = true;
+        for (std::size_t w = 0; w < read.size() && spelled; ++w) spelled = spells(read[w], labelWords[w]);
+        if (spelled) return label;
+    }
+    return std::nullopt;
+}
+
+bool CardLayout::shapedLike(const std::string& phrase, const std::string& label) {
+    std::vector<WordReading> read;
+    for (const auto& word : words(phrase)) read.push_back(symbolsOf(word));
+    const auto labelWords = words(label);
+    return !labelWords.empty() && sameShape(withoutEndingColon(std::move(read)), labelWords);
 }
 
 }  // namespace platform::vision

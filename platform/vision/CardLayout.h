@@ -1,7 +1,9 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::vision {
@@ -37,6 +39,31 @@ public:
     // the colon: blur fades a colon's upper dot, and no label ends with a full stop
     // ("Berlaku Hingga." gives "Berlaku Hingga" and ":"; "Gol. Darah" stays whole).
     static std::vector<std::string> splitLabelPhrase(std::string phrase);
+
+    // One symbol of a word as the line recogniser read it, with the other symbols it weighed for
+    // the same place and its confidence in each (0 to 100).
+    struct SymbolReading {
+        std::string text;
+        std::vector<std::pair<std::string, float>> alternatives;
+    };
+    using WordReading = std::vector<SymbolReading>;
+
+    // The confidence from which a symbol's alternative counts as the recogniser's close second
+    // reading: on a crisp letter the others it weighs score next to nothing.
+    static constexpr float CLOSE_ALTERNATIVE = 50;
+
+    // The label among `labels` that a phrase read alone from the label column spells when, in each
+    // of its words, at most one symbol is taken at a close alternative instead of its reading
+    // (a colon or full stop ending the phrase set apart as in splitLabelPhrase). Blur runs an l
+    // into the letter before it, and the recogniser reads "Bertaku" while weighing the l a close
+    // second; a word with two letters off, a letter read crisply, or a phrase of other words or
+    // lengths ("Masa Berlaku", "No. KTA") spells no label.
+    static std::optional<std::string> labelAmongAlternatives(const std::vector<WordReading>& phrase,
+                                                             const std::vector<std::string>& labels);
+
+    // Whether a phrase read from the label column has the words and letter counts of `label`, so
+    // that its alternatives may spell it (the phrase's ending colon or full stop aside).
+    static bool shapedLike(const std::string& phrase, const std::string& label);
 };
 
 }  // namespace platform::vision

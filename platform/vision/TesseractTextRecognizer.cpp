@@ -123,6 +123,49 @@ public:
         return line;
     }
 
+    // Reads one line as above, keeping for every symbol the alternatives the line recogniser
+    // weighed for it. Asked only on the fallback path: listing them costs a little on every line.
+    struct LineReading {
+        std::string text;
+        std::vector<CardLayout::WordReading> words;
+    };
+    LineReading readLineWithAlternatives(const cv::Mat& gray) {
+        api_->SetVariable("lstm_choice_mode", "2");
+        api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        api_->SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
+        api_->SetSourceResolution(300);
+        LineReading line;
+        std::unique_ptr<tesseract::ResultIterator> it;
+        if (api_->Recognize(nullptr) == 0) it.reset(api_->GetIterator());
+        if (it) {
+            do {
+                // A word without symbols has no choices to walk (Tesseract asserts on it).
+                if (it->Empty(tesseract::RIL_WORD)) continue;
+                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+                if (!word || !*word.get()) continue;
+                if (!line.text.empty()) line.text += ' ';
+                line.text += word.get();
+                CardLayout::WordReading symbols;
+                do {
+                    std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+                    CardLayout::SymbolReading reading{symbol ? symbol.get() : "", {}};
+                    tesseract::ChoiceIterator choice(*it);
+                    do {
+                        if (const char* text = choice.GetUTF8Text())
+                            reading.alternatives.emplace_back(text, choice.Confidence());
+                    } while (choice.Next());
+                    symbols.push_back(std::move(reading));
+                } while (!it->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+                         it->Next(tesseract::RIL_SYMBOL));
+                line.words.push_back(std::move(symbols));
+            } while (it->Next(tesseract::RIL_WORD));
+        }
+        it.reset();
+        api_->Clear();
+        api_->SetVariable("lstm_choice_mode", "0");
+        return line;
+    }
+
     // A line as a phone's recognizer reports it: a form's label apart from its ": value".
     static void addLine(TextBlock& block, const std::string& line) {
         for (auto& piece : CardLayout::splitAtLabelColon(line)) block.lines.push_back({std::move(piece)});
@@ -200,13 +243,24 @@ void addNewLines(Text& text, Text extra) {
 
 constexpr double PHRASE_HEIGHT = 30;
 
+// The label column as one block of the phrases' lines, top to bottom.
+Text columnOf(std::vector<TextBlock> rows) {
+    Text text;
+    TextBlock column;
+    for (auto& row : rows) {
+        for (auto& line : row.lines) column.lines.push_back(std::move(line));
+    }
+    if (!column.lines.empty()) text.blocks.push_back(std::move(column));
+    return text;
+}
+
 // The label column of a rectified card's ink picture, one line read at a time: the rules need the
 // labels, and reading a dozen short phrases costs a fraction of reading the whole card as a page.
 // The labels asked for are a card's first and last rows (NIK at the top, the validity date at the
 // bottom), so the phrases are read from both ends of the column towards its middle, and reading
 // stops once every expected line is in: two phrases of a dozen on most cards. Blur and
 // compression soften thin letters (an l read as t or i); when an expected label is still missing,
-// a narrowed and sharpened copy of each phrase is read again.
+// each phrase is read again, with the recogniser's alternatives for its symbols.
 Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options) {
     const auto phrases = CardLayout::labelPhrases(ink);
     const cv::Rect whole(0, 0, ink.cols, ink.rows);
@@ -229,26 +283,44 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
     seen.blocks.emplace_back();
     std::vector<TextBlock> rows(crops.size());  // each phrase's new lines, in the column's order
     const auto complete = [&] { return untilExpected && !missingExpected(seen, options); };
-    const auto readPhrases = [&](const auto& prepare) {
-        for (std::size_t i : order) {
-            if (complete()) return;
-            for (auto& line : CardLayout::splitLabelPhrase(engine.readLine(prepare(crops[i])))) {
-                if (hasLine(seen, line)) continue;
-                seen.blocks.front().lines.push_back({line});
-                rows[i].lines.push_back({std::move(line)});
-            }
-        }
+    const auto note = [&](std::size_t i, std::string line) {
+        if (hasLine(seen, line)) return;
+        seen.blocks.front().lines.push_back({line});
+        rows[i].lines.push_back({std::move(line)});
     };
-    readPhrases([](const cv::Mat& crop) { return crop; });
-    if (untilExpected) readPhrases(blurredLetters);
-
-    Text text;
-    TextBlock column;
-    for (auto& row : rows) {
-        for (auto& line : row.lines) column.lines.push_back(std::move(line));
+    std::vector<std::string> readings(crops.size());
+    for (std::size_t i : order) {
+        if (complete()) break;
+        readings[i] = engine.readLine(crops[i]);
+        for (auto& line : CardLayout::splitLabelPhrase(readings[i])) note(i, std::move(line));
     }
-    if (!column.lines.empty()) text.blocks.push_back(std::move(column));
-    return text;
+    if (!untilExpected) return columnOf(std::move(rows));
+
+    // Still missing a label: each phrase again, weighing the recogniser's close alternatives for
+    // the missing labels' letters. The phrase as first read when it has such a label's shape, and
+    // its narrowed and sharpened copy.
+    const auto missing = [&] {
+        std::vector<std::string> labels;
+        for (const auto& line : options.expectedLines) {
+            if (!hasLine(seen, line)) labels.push_back(line);
+        }
+        return labels;
+    };
+    const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading) {
+        for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(i, std::move(line));
+        if (auto label = CardLayout::labelAmongAlternatives(reading.words, missing())) note(i, std::move(*label));
+    };
+    for (std::size_t i : order) {
+        if (complete()) break;
+        const auto labels = missing();
+        if (std::any_of(labels.begin(), labels.end(),
+                        [&](const std::string& label) { return CardLayout::shapedLike(readings[i], label); })) {
+            noteReading(i, engine.readLineWithAlternatives(crops[i]));
+            if (complete()) break;
+        }
+        noteReading(i, engine.readLineWithAlternatives(blurredLetters(crops[i])));
+    }
+    return columnOf(std::move(rows));
 }
 
 TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& worker,

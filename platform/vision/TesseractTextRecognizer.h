@@ -18,8 +18,10 @@ namespace platform::vision {
 // goes through a small pipeline: the card's quadrilateral is found and rectified, `cardWidth`
 // pixels wide; its dark ink is set apart from the coloured print (CardLayout::inkContrast); the
 // label column's phrases are found from the ink's layout and each is read as a single line. Only
-// when an expected line is still missing are the phrases read again sharpened, and then the whole
-// card as a page. A picture without a card outline is read as a page. Every line is split where a
+// when an expected line is still missing are the phrases read again, sharpened, keeping the
+// recogniser's close alternatives for their symbols (a missing label is reported when a phrase of its
+// shape spells it with one close alternative a word: CardLayout::labelAmongAlternatives), and then
+// the whole card as a page. A picture without a card outline is read as a page. Every line is split where a
 // form's label meets its colon, as on-device recognizers report a label apart from its value.
 //
 // Nearly all of the time goes to Tesseract's line recogniser, whose cost follows the amount of text

@@ -110,4 +110,61 @@ TEST(CardLayout, FindsNoPhrasesInAnEmptyPicture) {
     EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat(681, 1080, CV_8U, cv::Scalar(255))).empty());
 }
 
+// A phrase as the line recogniser reports it, written as words of symbols: a letter alone is read
+// crisply (no alternative it weighs), and "t(l=78)" is a t read with an l weighed at 78.
+std::vector<CardLayout::WordReading> reading(const std::string& phrase) {
+    std::vector<CardLayout::WordReading> words(1);
+    for (std::size_t i = 0; i < phrase.size(); ++i) {
+        if (phrase[i] == ' ') {
+            words.emplace_back();
+        } else if (phrase[i] == '(') {
+            const std::size_t end = phrase.find(')', i);
+            const std::string choice = phrase.substr(i + 1, end - i - 1);
+            words.back().back().alternatives.emplace_back(choice.substr(0, 1), std::stof(choice.substr(2)));
+            i = end;
+        } else {
+            words.back().push_back({std::string(1, phrase[i]), {{std::string(1, phrase[i]), 90.f}}});
+        }
+    }
+    return words;
+}
+
+TEST(CardLayout, SpellsAMissingLabelOnlyWithTheRecognisersCloseAlternatives) {
+    const std::vector<std::string> labels = {"NIK", "Berlaku Hingga"};
+    const struct {
+        const char* phrase;
+        std::optional<std::string> label;
+    } cases[] = {
+        {"Bert(l=78)aku Hingga", "Berlaku Hingga"},
+        {"Beri(t=77)(l=50)aku Hingga:", "Berlaku Hingga"},
+        {"Bert(l=78)aku Ht(i=74)ngga .", "Berlaku Hingga"},
+        {"Nj(I=60)K :", "NIK"},
+        // The letter weighed too faintly, or not at all: a crisply printed wrong word stays wrong.
+        {"Bert(l=30)aku Hingga", std::nullopt},
+        {"Bertaku Hingga", std::nullopt},
+        // Two letters of one word taken at alternatives are a guess, not a reading.
+        {"Bert(l=78)am(k=80)u Hingga", std::nullopt},
+        {"Nj(I=60)k(K=60)", std::nullopt},
+        // Look-alike cards' labels have other words and lengths, whatever is weighed.
+        {"Masa B(H=90)e(i=90)r(n=90)l(g=90)a(g=90)k(a=90)u", std::nullopt},
+        {"No. K(I=90)T(K=90)A", std::nullopt},
+        {"N(K=90)o(I=90) K(K=90)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phrase);
+        EXPECT_EQ(CardLayout::labelAmongAlternatives(reading(c.phrase), labels), c.label);
+    }
+}
+
+TEST(CardLayout, TellsWhetherAPhraseHasTheShapeOfALabel) {
+    EXPECT_TRUE(CardLayout::shapedLike("Bertaku Hingga", "Berlaku Hingga"));
+    EXPECT_TRUE(CardLayout::shapedLike("Beriaku Hingga.", "Berlaku Hingga"));
+    EXPECT_TRUE(CardLayout::shapedLike("Nlk :", "NIK"));
+    EXPECT_FALSE(CardLayout::shapedLike("Berau Hingga", "Berlaku Hingga"));
+    EXPECT_FALSE(CardLayout::shapedLike("Masa Berlaku", "Berlaku Hingga"));
+    EXPECT_FALSE(CardLayout::shapedLike("", "NIK"));
+    EXPECT_FALSE(CardLayout::shapedLike("NIK", ""));
+}
+
 }  // namespace

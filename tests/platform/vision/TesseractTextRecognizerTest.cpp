@@ -128,6 +128,20 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunToge
     }
 }
 
+// On these soft photos the label reads "Beriaku Hingga" or "Bertaku Hingga" however it is
+// prepared, while the recogniser weighs the l a close second.
+TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelAmongTheRecognisersCloseAlternatives) {
+    using velmora::cardgen::Variant;
+    for (std::uint32_t seed : {108u, 113u}) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::Soft900, seed).name);
+        const auto report =
+            start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::Soft900, seed)));
+        ASSERT_TRUE(waitFor(report));
+        ASSERT_TRUE(report->text);
+        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+    }
+}
+
 TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
     // The recognizer may go before its report: the pending work does not depend on it.
     auto shortLived = std::make_unique<TesseractTextRecognizer>();
