@@ -165,8 +165,11 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                     !look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) &&
                     !look(ImageMat::sharpened(portrait->gray, 2, 1), 1)) {
                     cv::Mat equalised;
-                    cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES})->apply(portrait->gray, equalised);
-                    if (!look(equalised, 1)) look(ImageMat::scaled(equalised, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
+                    const auto equalising =
+                        cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES});
+                    equalising->apply(portrait->gray, equalised);
+                    if (!look(equalised, 1))
+                        look(ImageMat::scaled(equalised, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
                 }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.
