@@ -25,7 +25,15 @@ Image Image::filled(int pixelWidth, int pixelHeight, std::uint8_t r, std::uint8_
         rgba[i + 2] = b;
         rgba[i + 3] = a;
     }
-    return Image(pixelWidth, pixelHeight, std::move(rgba), scale);
+    Image image(pixelWidth, pixelHeight, std::move(rgba), scale);
+    image.opaque_ = a == 255;
+    return image;
+}
+
+Image Image::opaque(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> rgba) {
+    Image image(pixelWidth, pixelHeight, std::move(rgba));
+    image.opaque_ = true;
+    return image;
 }
 
 const std::vector<std::uint8_t>& Image::pixels() const {

@@ -22,6 +22,9 @@ public:
     // A bitmap of one colour.
     static Image filled(int pixelWidth, int pixelHeight, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                         std::uint8_t a = 255, double scale = 1.0);
+    // A bitmap whose every alpha byte is 255, as its maker vouches: a decoder of a picture without
+    // alpha knows it, and writers then need not scan 48 MB of a 12-megapixel photo to find out.
+    static Image opaque(int pixelWidth, int pixelHeight, std::vector<std::uint8_t> rgba);
 
     bool hasBitmap() const { return pixels_ != nullptr; }
     int pixelWidth() const { return width_; }
@@ -32,6 +35,8 @@ public:
     // A handle on the bitmap that does not keep it alive: copies of one image give handles of the
     // same owner (neither owner_before the other), and a handle expires once no image holds it.
     std::weak_ptr<const void> bitmapHandle() const { return pixels_; }
+    // Whether every pixel is known to be opaque; false only says nobody vouched for it.
+    bool isKnownOpaque() const { return opaque_; }
 
     double scale() const { return scale_; }
     ImageOrientation orientation() const { return orientation_; }
@@ -47,6 +52,7 @@ private:
     int height_ = 0;
     double scale_ = 1.0;
     ImageOrientation orientation_ = ImageOrientation::Up;
+    bool opaque_ = false;
     std::shared_ptr<const std::vector<std::uint8_t>> pixels_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/PictureHeader.h"
 #include "platform/graphics/StoredPng.h"
+#include "platform/graphics/UsableCores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,12 +117,12 @@ std::optional<JpegLayout> layoutOf(const unsigned char* jpeg, std::size_t size) 
 // neighbours; a restart starts each strip afresh as a separate encoder does, and every strip uses
 // the same standard tables. The joined file is the one a single encoder with that restart interval
 // writes, made in a fraction of the time: a 12-megapixel photo takes about 60 ms on one core.
-// Absent when the picture is too small to gain from it or anything fails; the caller then encodes
-// in one pass.
+// Absent when the picture is too small to gain from it, there is one core to run on, or anything
+// fails; the caller then encodes in one pass.
 std::optional<Bytes> encodeJpegInStrips(const std::uint8_t* rgba, int width, int height, int quality) {
     constexpr int kMcu = 16;
     constexpr std::size_t kMinPixels = std::size_t{2} << 20;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableCores();
     const int strips = static_cast<int>(std::min(4u, cores));
     if (strips < 2 || static_cast<std::size_t>(width) * static_cast<std::size_t>(height) < kMinPixels) {
         return std::nullopt;
@@ -245,7 +246,8 @@ std::optional<Image> decodeJpeg(const std::uint8_t* data, std::size_t size) {
         return std::nullopt;
     }
     if (!readJpegRows(info, error, pixels.data())) return std::nullopt;
-    return Image(width, height, std::move(pixels));
+    // JPEG has no alpha: the library writes 255 into every pixel's fourth byte.
+    return Image::opaque(width, height, std::move(pixels));
 }
 
 std::optional<Image> decodePng(const std::uint8_t* data, std::size_t size) {
@@ -253,6 +255,8 @@ std::optional<Image> decodePng(const std::uint8_t* data, std::size_t size) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) return std::nullopt;
+    // The stored format, after begin_read, says whether the file has alpha (a tRNS chunk counts).
+    const bool opaque = (image.format & PNG_FORMAT_FLAG_ALPHA) == 0;
     image.format = PNG_FORMAT_RGBA;
     const std::size_t w = image.width, h = image.height;
     if (w == 0 || h == 0 || w * h > kMaxPixels) {
@@ -270,6 +274,7 @@ std::optional<Image> decodePng(const std::uint8_t* data, std::size_t size) {
         png_image_free(&image);
         return std::nullopt;
     }
+    if (opaque) return Image::opaque(static_cast<int>(w), static_cast<int>(h), std::move(pixels));
     return Image(static_cast<int>(w), static_cast<int>(h), std::move(pixels));
 }
 

@@ -3,8 +3,13 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/LargePages.h"
 #include "platform/graphics/PictureHeader.h"
+#include "platform/graphics/UsableCores.h"
 
 #include <libdeflate.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -52,14 +57,16 @@ std::uint32_t alphaMask() {
 }
 
 // RGBA to RGB: each pixel is copied as a whole word and the next one overwrites its alpha.
-void packRgb(const std::uint8_t* rgba, std::size_t width, std::uint8_t* rgb) {
+void packRgbWords(const std::uint8_t* rgba, std::size_t width, std::uint8_t* rgb) {
+    if (width == 0) return;
     std::size_t x = 0;
     for (; x + 1 < width; ++x) std::memcpy(rgb + x * 3, rgba + x * 4, 4);
     std::memcpy(rgb + x * 3, rgba + x * 4, 3);
 }
 
 // RGB to opaque RGBA, reading each pixel as a word that overlaps the next one.
-void expandRgb(const std::uint8_t* rgb, std::size_t width, std::uint8_t* rgba) {
+void expandRgbWords(const std::uint8_t* rgb, std::size_t width, std::uint8_t* rgba) {
+    if (width == 0) return;
     const std::uint32_t mask = alphaMask();
     std::size_t x = 0;
     for (; x + 1 < width; ++x) {
@@ -72,6 +79,72 @@ void expandRgb(const std::uint8_t* rgb, std::size_t width, std::uint8_t* rgba) {
     rgba[x * 4 + 3] = 255;
 }
 
+#if defined(__x86_64__)
+// Sixteen pixels a step with byte shuffles: a word at a time, these two loops were a third of a
+// 12-megapixel photo's save and read-back.
+__attribute__((target("ssse3"))) void packRgbShuffled(const std::uint8_t* rgba, std::size_t width, std::uint8_t* rgb) {
+    // Four pixels' colour bytes to the low twelve bytes of a vector.
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const std::uint8_t* in = rgba + x * 4;
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), drop);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), drop);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)), drop);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48)), drop);
+        std::uint8_t* out = rgb + x * 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    packRgbWords(rgba + x * 4, width - x, rgb + x * 3);
+}
+
+__attribute__((target("ssse3"))) void expandRgbShuffled(const std::uint8_t* rgb, std::size_t width, std::uint8_t* rgba) {
+    // Four pixels from the low twelve bytes of a vector, or from its high twelve.
+    const __m128i low = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i high = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alphaMask()));
+    std::size_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const std::uint8_t* in = rgb + x * 3;
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        std::uint8_t* out = rgba + x * 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(p, low), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(q, p, 12), low), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(r, q, 8), low), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_or_si128(_mm_shuffle_epi8(r, high), alpha));
+    }
+    expandRgbWords(rgb + x * 3, width - x, rgba + x * 4);
+}
+
+bool shufflesAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return available;
+}
+#endif
+
+void packRgb(const std::uint8_t* rgba, std::size_t width, std::uint8_t* rgb) {
+#if defined(__x86_64__)
+    if (shufflesAvailable()) return packRgbShuffled(rgba, width, rgb);
+#endif
+    packRgbWords(rgba, width, rgb);
+}
+
+void expandRgb(const std::uint8_t* rgb, std::size_t width, std::uint8_t* rgba) {
+#if defined(__x86_64__)
+    if (shufflesAvailable()) return expandRgbShuffled(rgb, width, rgba);
+#endif
+    expandRgbWords(rgb, width, rgba);
+}
+
 // Room for a bitmap that is filled once from front to back.
 std::vector<std::uint8_t> bitmapRoom(std::size_t bytes) {
     std::vector<std::uint8_t> room;
@@ -82,7 +155,8 @@ std::vector<std::uint8_t> bitmapRoom(std::size_t bytes) {
 
 // Hands filled chunks to the sink. For a large picture the sink runs on a thread of its own, so
 // that the next chunk is packed while the last one is written (for a file, the copy into the
-// system's cache costs about as much as the packing); small pictures go straight through.
+// system's cache costs about as much as the packing); small pictures, and any picture when there is
+// one core to run on, go straight through.
 class ChunkSender {
 public:
     static constexpr std::size_t kBufferBytes = 8 + kPiece + 4;  // length, type, data, CRC
@@ -161,11 +235,16 @@ private:
     std::thread thread_;
 };
 
-// The zlib stream of stored blocks, cut into IDAT chunks of kPiece bytes as it is written.
+// The zlib stream of stored blocks, cut into IDAT chunks as it is written. Each chunk ends where
+// the file reaches a whole multiple of kPiece bytes, `before` being the bytes written ahead of the
+// stream: a file written in pieces that start and end on its pages costs ext4 about 15 % less to
+// take in than one written across them.
 class StoredStreamWriter {
 public:
-    StoredStreamWriter(const ByteSink& sink, std::size_t rawBytes)
-        : rawLeft_(rawBytes), out_(sink, rawBytes >= kThreadedBytes) {
+    StoredStreamWriter(const ByteSink& sink, std::size_t before, std::size_t rawBytes)
+        : rawLeft_(rawBytes),
+          out_(sink, rawBytes >= kThreadedBytes && usableCores() > 1),
+          room_(kPiece - (before + kChunkFrame) % kPiece) {
         // Deflate with a 32 KiB window, no preset dictionary, "fastest" level; the check bits make
         // the pair a multiple of 31.
         const std::uint8_t header[2] = {0x78, 0x01};
@@ -201,6 +280,7 @@ public:
 private:
     // From a few megabytes on, a second thread pays for itself.
     static constexpr std::size_t kThreadedBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kChunkFrame = 12;  // length, type, CRC
 
     void startBlock() {
         const std::size_t length = std::min(rawLeft_, kMaxStoredBlock);
@@ -213,12 +293,12 @@ private:
 
     void put(const std::uint8_t* data, std::size_t size) {
         while (size > 0) {
-            const std::size_t take = std::min(size, kPiece - used_);
+            const std::size_t take = std::min(size, room_ - used_);
             std::memcpy(out_.buffer() + 8 + used_, data, take);
             used_ += take;
             data += take;
             size -= take;
-            if (used_ == kPiece) flush();
+            if (used_ == room_) flush();
         }
     }
 
@@ -227,15 +307,17 @@ private:
         putBigEndian32(chunk, static_cast<std::uint32_t>(used_));
         std::memcpy(chunk + 4, "IDAT", 4);
         putBigEndian32(chunk + 8 + used_, crc32(0, chunk + 4, used_ + 4));
-        out_.send(used_ + 12);
+        out_.send(used_ + kChunkFrame);
         used_ = 0;
+        room_ = kPiece - kChunkFrame;
     }
 
     std::size_t rawLeft_;
     std::size_t blockLeft_ = 0;
     std::uint32_t adler_ = 1;
     ChunkSender out_;
-    std::size_t used_ = 0;  // data bytes in the chunk being filled
+    std::size_t room_;      // data bytes the chunk being filled takes
+    std::size_t used_ = 0;  // data bytes in it so far
 };
 
 bool writeChunk(const ByteSink& sink, const char* type, const std::uint8_t* data, std::uint32_t size) {
@@ -345,7 +427,10 @@ public:
     bool complete() const { return rows_ == height_; }
 
     Image image() && {
-        return Image(static_cast<int>(width_), static_cast<int>(height_), std::move(pixels_));
+        const int width = static_cast<int>(width_), height = static_cast<int>(height_);
+        // Rows of RGB were given alpha 255 as they arrived.
+        if (channels_ == 3) return Image::opaque(width, height, std::move(pixels_));
+        return Image(width, height, std::move(pixels_));
     }
 
 private:
@@ -484,8 +569,13 @@ bool writeStoredPng(const Image& image, const ByteSink& sink) {
     const std::size_t width = static_cast<std::size_t>(image.pixelWidth());
     const std::size_t height = static_cast<std::size_t>(image.pixelHeight());
     const std::uint8_t* rgba = image.data();
+    // A decoded photo is known opaque; anything else is scanned.
     bool opaque = true;
-    for (std::size_t y = 0; y < height && opaque; ++y) opaque = BitmapContext::isOpaqueRow(rgba + y * width * 4, image.pixelWidth());
+    if (!image.isKnownOpaque()) {
+        for (std::size_t y = 0; y < height && opaque; ++y) {
+            opaque = BitmapContext::isOpaqueRow(rgba + y * width * 4, image.pixelWidth());
+        }
+    }
     const std::size_t channels = opaque ? 3 : 4;
 
     std::uint8_t header[13];
@@ -496,7 +586,8 @@ bool writeStoredPng(const Image& image, const ByteSink& sink) {
     header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering (none used), no interlace
     if (!sink(kSignature, 8) || !writeChunk(sink, "IHDR", header, 13)) return false;
 
-    StoredStreamWriter stream(sink, height * (1 + width * channels));
+    constexpr std::size_t kHeadBytes = sizeof kSignature + 12 + sizeof header;  // signature, IHDR chunk
+    StoredStreamWriter stream(sink, kHeadBytes, height * (1 + width * channels));
     std::vector<std::uint8_t> packed(opaque ? width * 3 : 0);
     const std::uint8_t noFilter = 0;
     for (std::size_t y = 0; y < height && stream.ok(); ++y) {

@@ -16,6 +16,7 @@
 
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PictureHeader.h"
+#include "platform/graphics/UsableCores.h"
 
 namespace {
 
@@ -171,6 +172,46 @@ TEST(ImageCodecTest, DecodesGreyAndPalettePngsToRgba) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels(), (std::vector<std::uint8_t>{0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255,
                                                          7, 7, 7, 255}));
+}
+
+// Writers skip the opacity scan of a picture its decoder vouches for: only pictures without alpha
+// may be vouched for.
+TEST(ImageCodecTest, DecodersVouchForOpacityOnlyWithoutAlpha) {
+    const Image photo = cameraLike(40, 30);
+    EXPECT_FALSE(photo.isKnownOpaque());
+    const auto jpeg = decodeImage(*encodeJPEG(photo, 0.8));
+    ASSERT_TRUE(jpeg);
+    EXPECT_TRUE(jpeg->isKnownOpaque());
+    EXPECT_TRUE(jpeg->withOrientation(ImageOrientation::Left).withScale(3).isKnownOpaque());
+
+    // Through libpng: grey without alpha, grey with alpha, and a palette whose tRNS chunk makes
+    // a colour transparent although every pixel stored is opaque-looking RGB.
+    const std::uint8_t grey[] = {0, 128, 255, 7}, greyAlpha[] = {0, 255, 9, 255, 200, 255, 7, 255};
+    const std::uint8_t palette[] = {0, 1, 1, 0}, colours[] = {10, 20, 30, 0, 40, 50, 60, 255};
+    struct Case {
+        png_uint_32 format;
+        const std::uint8_t* pixels;
+        const std::uint8_t* colourMap;
+        int colours;
+        bool opaque;
+    };
+    for (const Case& c : {Case{PNG_FORMAT_GRAY, grey, nullptr, 0, true}, Case{PNG_FORMAT_GA, greyAlpha, nullptr, 0, false},
+                          Case{PNG_FORMAT_RGBA_COLORMAP, palette, colours, 2, false}}) {
+        png_image info;
+        std::memset(&info, 0, sizeof info);
+        info.version = PNG_IMAGE_VERSION;
+        info.width = 2;
+        info.height = 2;
+        info.format = c.format;
+        info.colormap_entries = static_cast<png_uint_32>(c.colours);
+        std::vector<std::uint8_t> file(1024);
+        png_alloc_size_t size = file.size();
+        ASSERT_TRUE(png_image_write_to_memory(&info, file.data(), &size, 0, c.pixels, 0, c.colourMap));
+        file.resize(size);
+        const auto back = decodeImage(file);
+        ASSERT_TRUE(back) << c.format;
+        EXPECT_EQ(back->isKnownOpaque(), c.opaque) << c.format;
+    }
 }
 
 TEST(ImageCodecTest, GarbageAndEmptyInputGiveAbsent) {
@@ -349,7 +390,7 @@ TEST(ImageCodecTest, LargePicturesEncodedInStripsDecodeAsOnePass) {
     ASSERT_TRUE(joined);
     const Bytes restartMarker = {0xFF, 0xDD, 0x00, 0x04};
     const auto marker = std::search(joined->begin(), joined->end(), restartMarker.begin(), restartMarker.end());
-    ASSERT_EQ(marker != joined->end(), std::thread::hardware_concurrency() > 1);
+    ASSERT_EQ(marker != joined->end(), usableCores() > 1);
     const unsigned interval = marker == joined->end() ? 0 : (unsigned{marker[4]} << 8) | marker[5];
     // The very file one encoder writes with that restart interval.
     EXPECT_EQ(*joined, jpegInOnePass(image, 10, interval));

@@ -51,6 +51,11 @@ std::vector<Shape> shapes() {
         {"one translucent pixel", Image::filled(1, 1, 9, 8, 7, 6)},
         {"odd size, alpha", noise(3, 5, false)},
         {"odd size, opaque", noise(97, 61, true)},
+        // Rows of RGB are packed and widened sixteen pixels a step, the rest one at a time.
+        {"15 wide, opaque", noise(15, 4, true)},
+        {"16 wide, opaque", noise(16, 4, true)},
+        {"17 wide, opaque", noise(17, 4, true)},
+        {"48 wide, opaque", noise(48, 3, true)},
         // Rows longer than a stored block (65535 bytes), RGB and RGBA.
         {"wide opaque row", noise(21846, 2, true)},
         {"wide row with alpha", noise(16384, 2, false)},
@@ -78,6 +83,38 @@ TEST(StoredPngTest, RoundTripsExactlyFromMemoryAndFromPieces) {
             ASSERT_TRUE(fromPieces) << piece;
             EXPECT_EQ(fromPieces->pixels(), image.pixels()) << piece;
         }
+    }
+}
+
+// A photo with one pixel not quite opaque, anywhere.
+Image opaqueBut(int width, int height, std::size_t pixel) {
+    std::vector<std::uint8_t> rgba = noise(width, height, true).pixels();
+    rgba[pixel * 4 + 3] = 254;
+    return Image(width, height, std::move(rgba));
+}
+
+TEST(StoredPngTest, OpacityChoosesTheColourTypeAndTheReaderVouchesForOpaqueRows) {
+    constexpr std::size_t kColourType = 25;  // in the IHDR chunk, after the signature
+    const Image opaque = noise(40, 30, true);
+    const auto rgb = encodePNG(opaque);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ((*rgb)[kColourType], 2);
+    const auto back = readStoredPng(rgb->data(), rgb->size());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isKnownOpaque());
+    // Vouched for, it is written the same without being looked at.
+    EXPECT_EQ(encodePNG(*back), rgb);
+
+    // One pixel short of opaque, first or last, keeps the alpha of every pixel.
+    for (const std::size_t pixel : {std::size_t{0}, std::size_t{40 * 30 - 1}}) {
+        const Image almost = opaqueBut(40, 30, pixel);
+        const auto rgba = encodePNG(almost);
+        ASSERT_TRUE(rgba);
+        EXPECT_EQ((*rgba)[kColourType], 6) << pixel;
+        const auto kept = readStoredPng(rgba->data(), rgba->size());
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->isKnownOpaque());
+        EXPECT_EQ(kept->pixels(), almost.pixels());
     }
 }
 
