@@ -159,7 +159,9 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                     return std::any_of(onCard.begin(), onCard.end(), [](const Found& f) { return f.counts; });
                 };
                 // A soft, blurred or dark portrait scores low as it stands: it is looked at again
-                // enlarged, sharpened, then equalised and enlarged, only while no face counts.
+                // enlarged, sharpened, then equalised, only while no face counts. (The equalised
+                // area enlarged too found one face more in two hundred, for the cost of the
+                // enlarged look again on every card without a face.)
                 const bool faceSeen = std::any_of(found.begin(), found.end(), counting);
                 if (!look(portrait->gray, 1) && !faceSeen &&
                     !look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) &&
@@ -168,8 +170,7 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                     const auto equalising =
                         cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES});
                     equalising->apply(portrait->gray, equalised);
-                    if (!look(equalised, 1))
-                        look(ImageMat::scaled(equalised, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
+                    look(equalised, 1);
                 }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.
