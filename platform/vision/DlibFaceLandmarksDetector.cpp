@@ -27,11 +27,29 @@ constexpr int CARD_WIDTH = 900;
 constexpr double CLOSER_ENLARGEMENT = 1.7;
 // The shorter side below which a picture is not searched for a card.
 constexpr int SMALLEST_CARD_PICTURE = 240;
+// Contrast-limited equalisation of the portrait area for the last closer looks: a deep or brown
+// face on a saturated red or blue ground is a dark patch on a dark ground in grey, its features
+// a few grey levels apart.
+constexpr double EQUALISING_CLIP = 2.0;
+constexpr int EQUALISING_TILES = 4;  // a side
 
 struct Found {
     cv::Rect2d box;  // in pixels of the upright picture
     double score;
+    bool counts = false;  // scores high enough for where it was found
 };
+
+// Where the face of a portrait sits in the portrait area, as shares of the area: the printed photo
+// fills about 0.28 to 0.93 of its width and 0.16 to 0.74 of its height, and the face, a third of
+// the area's width, lies in the middle of the photo's upper part. A box found there is trusted at
+// the detector's own boundary (a score of 0) rather than at the minimum score asked elsewhere: a
+// blurred or dark face scores low, while an empty photo area, its ground, lines and printing do not
+// reach that boundary in that place.
+bool wherePortraitFaceSits(const cv::Rect2d& box, cv::Size area) {
+    const double x = (box.x + box.width / 2) / area.width, y = (box.y + box.height / 2) / area.height;
+    const double width = box.width / area.width;
+    return x > 0.40 && x < 0.90 && y > 0.20 && y < 0.60 && width > 0.18 && width < 0.45;
+}
 
 dlib::array2d<unsigned char> toDlib(const cv::Mat& gray) {
     dlib::array2d<unsigned char> pixels(gray.rows, gray.cols);
@@ -124,21 +142,35 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
             // A model whose building failed is tried again here, and fails with an error report.
             if (!model_) model_ = building_.valid() ? building_.get() : std::make_unique<Model>();
             model_->search(whole, 1 / (scale * enlargement), {0, 0}, found);
+            const auto counting = [&](const Found& f) { return f.score >= options_.minimumScore; };
+            for (auto& f : found) f.counts = counting(f);
             if (portrait) {
                 std::vector<Found> onCard;
-                auto pixels = toDlib(portrait->gray);
-                model_->search(pixels, 1, {0, 0}, onCard);
-                const auto scoring = [&](const Found& f) { return f.score >= options_.minimumScore; };
-                if (std::none_of(found.begin(), found.end(), scoring) &&
-                    std::none_of(onCard.begin(), onCard.end(), scoring)) {
-                    // A soft or blurred portrait scores below the threshold as it stands: the
-                    // area enlarged, then sharpened, only while nothing is found.
-                    auto enlarged = toDlib(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT));
-                    model_->search(enlarged, 1 / CLOSER_ENLARGEMENT, {0, 0}, onCard);
-                    if (std::none_of(onCard.begin(), onCard.end(), scoring)) {
-                        auto crisp = toDlib(ImageMat::sharpened(portrait->gray, 2, 1));
-                        model_->search(crisp, 1, {0, 0}, onCard);
+                // One look at the area as `pixels`, `enlargement` times its size; whether a face
+                // now counts on the card.
+                const auto look = [&](const cv::Mat& pixels, double enlargement) {
+                    auto searched = toDlib(pixels);
+                    const std::size_t before = onCard.size();
+                    model_->search(searched, 1 / enlargement, {0, 0}, onCard);
+                    for (auto i = before; i < onCard.size(); ++i) {
+                        auto& f = onCard[i];
+                        f.counts = counting(f) || wherePortraitFaceSits(f.box, portrait->gray.size());
                     }
+                    return std::any_of(onCard.begin(), onCard.end(), [](const Found& f) { return f.counts; });
+                };
+                // A soft, blurred or dark portrait scores low as it stands: it is looked at again
+                // enlarged, sharpened, then equalised, only while no face counts. (The equalised
+                // area enlarged too found one face more in two hundred, for the cost of the
+                // enlarged look again on every card without a face.)
+                const bool faceSeen = std::any_of(found.begin(), found.end(), counting);
+                if (!look(portrait->gray, 1) && !faceSeen &&
+                    !look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) &&
+                    !look(ImageMat::sharpened(portrait->gray, 2, 1), 1)) {
+                    cv::Mat equalised;
+                    const auto equalising =
+                        cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES});
+                    equalising->apply(portrait->gray, equalised);
+                    look(equalised, 1);
                 }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.
@@ -151,7 +183,7 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                 }
             }
         }
-        std::erase_if(found, [&](const Found& f) { return f.score < options_.minimumScore; });
+        std::erase_if(found, [](const Found& f) { return !f.counts; });
         std::stable_sort(found.begin(), found.end(),
                          [](const Found& a, const Found& b) { return a.score > b.score; });
         std::vector<Found> faces;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/graphics/ImageCodec.h"

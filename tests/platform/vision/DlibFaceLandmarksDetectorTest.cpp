@@ -76,6 +76,14 @@ TEST(DlibFaceLandmarksDetector, FindsNoFaceOnFaceFreePhotos) {
             EXPECT_TRUE(result.observations.empty());
         }
     }
+    // Empty photo areas as real cards show them: a plain blue ground, a bare frame, print showing
+    // through. Nothing there reaches the detector's boundary where a face would sit.
+    for (std::uint32_t seed : {103u, 118u, 134u, 135u}) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::NoPortrait, seed).name);
+        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::NoPortrait, seed)));
+        EXPECT_FALSE(result.error);
+        EXPECT_TRUE(result.observations.empty());
+    }
 }
 
 TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
@@ -84,6 +92,21 @@ TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
         const auto& photo = velmora::testing::cardPhoto(Variant::Blurred, seed);
         SCOPED_TRACE(photo.name);
         const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::Blurred, seed)));
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.observations.size(), 1u);
+        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
+        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
+    }
+}
+
+TEST(DlibFaceLandmarksDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFaceSits) {
+    // Hand-held shots streaked by motion, deep, brown and medium faces on red or blue: each scores
+    // below the minimum everywhere, and is found in the portrait's place once the area's contrast is
+    // equalised or at the detector's own boundary there.
+    for (std::uint32_t seed : {110u, 111u, 117u, 136u}) {
+        const auto& photo = velmora::testing::cardPhoto(Variant::HandHeld, seed);
+        SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
+        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
         ASSERT_FALSE(result.error);
         ASSERT_EQ(result.observations.size(), 1u);
         const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "VisionFixtures.h"
 #include "platform/dispatch/RunLoop.h"
@@ -115,29 +116,19 @@ TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhoto
 }
 
 // Out of focus, the arm of the r runs into the l after it: read as it stands, the label comes out
-// "Bertaku Hingga" or "Beriaku Hingga" on these photos. (Seed 102's label is read only from a card
-// outline a couple of per cent off; from its exact outline, or the generator's own, it stays
-// "Bertaku Hingga".)
+// "Bertaku Hingga" or "Beriaku Hingga" on these photos. On the blurred ones a narrowed, sharpened
+// copy reads right; on the soft ones no copy does, while the recogniser weighs the l a close second.
+// (Blurred seed 102's label was read only from a card outline a couple of per cent off; from its
+// exact outline, or the generator's own corners, it stays "Bertaku Hingga".)
 TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
     using velmora::cardgen::Variant;
-    for (std::uint32_t seed : {104u, 117u}) {
-        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::Blurred, seed).name);
-        const auto report =
-            start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::Blurred, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
-    }
-}
-
-// On these soft photos the label reads "Beriaku Hingga" or "Bertaku Hingga" however it is
-// prepared, while the recogniser weighs the l a close second.
-TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelAmongTheRecognisersCloseAlternatives) {
-    using velmora::cardgen::Variant;
-    for (std::uint32_t seed : {108u, 113u}) {
-        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::Soft900, seed).name);
-        const auto report =
-            start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::Soft900, seed)));
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::Blurred, 104}, {Variant::Blurred, 117},
+        {Variant::Soft900, 108}, {Variant::Soft900, 113},
+    };
+    for (const auto& [variant, seed] : photos) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
+        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
         ASSERT_TRUE(waitFor(report));
         ASSERT_TRUE(report->text);
         EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
