@@ -64,13 +64,13 @@ bool sameShape(const std::vector<CardLayout::WordReading>& phrase, const std::ve
 
 // Whether a word of the same length reads as `wanted` with at most one symbol taken at a close
 // alternative.
-bool spells(const CardLayout::WordReading& word, const std::string& wanted) {
+bool spells(const CardLayout::WordReading& word, const std::string& wanted, float closeAlternative) {
     const auto letters = symbolsOf(wanted);
     int taken = 0;
     for (std::size_t i = 0; i < word.size(); ++i) {
         if (word[i].text == letters[i].text) continue;
         const bool close = std::any_of(word[i].alternatives.begin(), word[i].alternatives.end(), [&](const auto& a) {
-            return a.first == letters[i].text && a.second >= CardLayout::CLOSE_ALTERNATIVE;
+            return a.first == letters[i].text && a.second >= closeAlternative;
         });
         if (!close || ++taken > 1) return false;
     }
@@ -199,8 +199,13 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
     for (const auto& label : labels) {
         const auto labelWords = words(label);
         if (labelWords.empty() || !sameShape(read, labelWords)) continue;
+        std::size_t letters = 0;
+        for (const auto& word : labelWords) letters += symbolsOf(word).size();
+        const float closeAlternative =
+            letters >= LONG_LABEL ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
         bool spelled = true;
-        for (std::size_t w = 0; w < read.size() && spelled; ++w) spelled = spells(read[w], labelWords[w]);
+        for (std::size_t w = 0; w < read.size() && spelled; ++w)
+            spelled = spells(read[w], labelWords[w], closeAlternative);
         if (spelled) return label;
     }
     return std::nullopt;

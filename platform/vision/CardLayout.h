@@ -51,6 +51,11 @@ public:
     // The confidence from which a symbol's alternative counts as the recogniser's close second
     // reading: on a crisp letter the others it weighs score next to nothing.
     static constexpr float CLOSE_ALTERNATIVE = 50;
+    // In a label of at least LONG_LABEL letters, every other letter read as printed is itself the
+    // evidence a language model weighs: an alternative counts from this lower confidence there.
+    // Soft photos read "Bertaku" with the l weighed at 20 to 50; a crisp t leaves it near 0.
+    static constexpr std::size_t LONG_LABEL = 10;
+    static constexpr float CLOSE_ALTERNATIVE_IN_LONG_LABEL = 20;
 
     // The label among `labels` that a phrase read alone from the label column spells when, in each
     // of its words, at most one symbol is taken at a close alternative instead of its reading

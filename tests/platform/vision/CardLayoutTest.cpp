@@ -139,8 +139,12 @@ TEST(CardLayout, SpellsAMissingLabelOnlyWithTheRecognisersCloseAlternatives) {
         {"Beri(t=77)(l=50)aku Hingga:", "Berlaku Hingga"},
         {"Bert(l=78)aku Ht(i=74)ngga .", "Berlaku Hingga"},
         {"Nj(I=60)K :", "NIK"},
+        // In a long label the rest of its letters read as printed vouch for a fainter alternative;
+        // in a short one they do not.
+        {"Bert(l=30)aku Hingga", "Berlaku Hingga"},
+        {"Nj(I=30)K", std::nullopt},
         // The letter weighed too faintly, or not at all: a crisply printed wrong word stays wrong.
-        {"Bert(l=30)aku Hingga", std::nullopt},
+        {"Bert(l=10)aku Hingga", std::nullopt},
         {"Bertaku Hingga", std::nullopt},
         // Two letters of one word taken at alternatives are a guess, not a reading.
         {"Bert(l=78)am(k=80)u Hingga", std::nullopt},
