@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -67,24 +68,32 @@ TEST(DlibFaceLandmarksDetector, TurnsThePictureByItsOrientationFirst) {
     EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
 }
 
-TEST(DlibFaceLandmarksDetector, FindsNoFaceOnFaceFreePhotos) {
-    for (Variant v : {Variant::NoFace, Variant::NotACard, Variant::NoPortrait}) {
-        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(velmora::testing::cardPhoto(v, seed).name);
-            const auto result = detector().perform(VisionImage(velmora::testing::cardImage(v, seed)));
-            EXPECT_FALSE(result.error);
-            EXPECT_TRUE(result.observations.empty());
-        }
-    }
-    // Empty photo areas as real cards show them: a plain blue ground, a bare frame, print showing
-    // through. Nothing there reaches the detector's boundary where a face would sit.
-    for (std::uint32_t seed : {103u, 118u, 134u, 135u}) {
-        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::NoPortrait, seed).name);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::NoPortrait, seed)));
+// Photos without a face, a few of a kind per test: each goes through every closer look, which
+// takes long under the thread sanitizer.
+struct FaceFreePhotos {
+    Variant variant;
+    std::vector<std::uint32_t> seeds;
+};
+
+class FaceFreePhotosTest : public ::testing::TestWithParam<FaceFreePhotos> {};
+
+TEST_P(FaceFreePhotosTest, FindsNoFace) {
+    for (std::uint32_t seed : GetParam().seeds) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(GetParam().variant, seed).name);
+        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(GetParam().variant, seed)));
         EXPECT_FALSE(result.error);
         EXPECT_TRUE(result.observations.empty());
     }
 }
+
+// The last rows: empty photo areas as real cards show them (a plain blue ground, a bare frame,
+// print showing through). Nothing there reaches the detector's boundary where a face would sit.
+INSTANTIATE_TEST_SUITE_P(DlibFaceLandmarksDetector, FaceFreePhotosTest,
+                         ::testing::Values(FaceFreePhotos{Variant::NoFace, {1, 2, 3}},
+                                           FaceFreePhotos{Variant::NotACard, {1, 2, 3}},
+                                           FaceFreePhotos{Variant::NoPortrait, {1, 2, 3}},
+                                           FaceFreePhotos{Variant::NoPortrait, {103, 118}},
+                                           FaceFreePhotos{Variant::NoPortrait, {134, 135}}));
 
 TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
     // Out of focus, these portraits score below the threshold at the area's usual size.
