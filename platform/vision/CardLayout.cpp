@@ -14,6 +14,7 @@ constexpr double LETTER_HEIGHT = 1.0 / 26;
 // blurred strokes included, so that a soft photo's phrase is not broken into pieces.
 constexpr double INK_SHADE = 0.7;
 
+// The words of a line, split at blanks, none empty.
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -164,13 +165,7 @@ std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) 
         if (!current.empty()) current += ' ';
         current += word;
     };
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
-        const std::string word = line.substr(start, end - start);
-        start = end + 1;
-        if (word.empty()) continue;
+    for (const auto& word : words(line)) {
         if (word.front() == ':' && !current.empty()) {
             // ":" alone, or glued to the value that follows it.
             flush();

@@ -157,6 +157,15 @@ std::vector<CardRectifier::Quad> straightEdgeQuads(const cv::Mat& edges, const s
         cv::Point2f point, direction;
         double angle;  // of the direction, in [0, pi)
     };
+    const auto turnBetween = [](const Line& a, const Line& b) {
+        const double turn = std::abs(a.angle - b.angle);
+        return std::min(turn, CV_PI - turn);
+    };
+    // How far `b`'s point lies from the line `a`.
+    const auto apart = [](const Line& a, const Line& b) {
+        const cv::Point2f gap = b.point - a.point;
+        return std::abs(gap.x * a.direction.y - gap.y * a.direction.x);
+    };
     std::vector<Line> lines;
     constexpr std::size_t MOST_LINES = 30;
     for (const auto& l : found) {
@@ -164,20 +173,12 @@ std::vector<CardRectifier::Quad> straightEdgeQuads(const cv::Mat& edges, const s
         const cv::Point2f normal(std::cos(theta), std::sin(theta));
         const Line line{normal * rho, cv::Point2f(-normal.y, normal.x), std::fmod(theta + CV_PI / 2, CV_PI)};
         const bool known = std::any_of(lines.begin(), lines.end(), [&](const Line& other) {
-            double turn = std::abs(other.angle - line.angle);
-            turn = std::min(turn, CV_PI - turn);
-            const cv::Point2f gap = line.point - other.point;
-            const double apart = std::abs(gap.x * other.direction.y - gap.y * other.direction.x);
-            return turn < 4 * CV_PI / 180 && apart < 0.03 * shorter;
+            return turnBetween(other, line) < 4 * CV_PI / 180 && apart(other, line) < 0.03 * shorter;
         });
         if (known) continue;
         lines.push_back(line);
         if (lines.size() == MOST_LINES) break;
     }
-    const auto turnBetween = [](const Line& a, const Line& b) {
-        const double turn = std::abs(a.angle - b.angle);
-        return std::min(turn, CV_PI - turn);
-    };
     const auto crossing = [](const Line& a, const Line& b) -> std::optional<cv::Point2f> {
         const double det = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
         if (std::abs(det) < 1e-6) return std::nullopt;
@@ -190,9 +191,7 @@ std::vector<CardRectifier::Quad> straightEdgeQuads(const cv::Mat& edges, const s
     for (int i = 0; i < int(lines.size()); ++i) {
         for (int j = i + 1; j < int(lines.size()); ++j) {
             if (turnBetween(lines[i], lines[j]) > 15 * CV_PI / 180) continue;
-            const cv::Point2f gap = lines[j].point - lines[i].point;
-            const double apart = std::abs(gap.x * lines[i].direction.y - gap.y * lines[i].direction.x);
-            if (apart > 0.2 * shorter) pairs.emplace_back(i, j);
+            if (apart(lines[i], lines[j]) > 0.2 * shorter) pairs.emplace_back(i, j);
         }
     }
     std::vector<CardRectifier::Quad> quads;

@@ -113,9 +113,7 @@ public:
 
     // Reads one line of text standing alone on a grey picture; empty when nothing is read.
     std::string readLine(const cv::Mat& gray) {
-        api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        api_->SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
-        api_->SetSourceResolution(300);
+        setLine(gray);
         std::unique_ptr<char[]> utf8(api_->GetUTF8Text());
         api_->Clear();
         std::string line = utf8 ? utf8.get() : "";
@@ -131,9 +129,7 @@ public:
     };
     LineReading readLineWithAlternatives(const cv::Mat& gray) {
         api_->SetVariable("lstm_choice_mode", "2");
-        api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        api_->SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
-        api_->SetSourceResolution(300);
+        setLine(gray);
         LineReading line;
         std::unique_ptr<tesseract::ResultIterator> it;
         if (api_->Recognize(nullptr) == 0) it.reset(api_->GetIterator());
@@ -172,6 +168,13 @@ public:
     }
 
 private:
+    // A grey picture of one line of text, standing alone, for the next recognition.
+    void setLine(const cv::Mat& gray) {
+        api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        api_->SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
+        api_->SetSourceResolution(300);
+    }
+
     std::string languages_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
     bool failed_ = false;
@@ -228,9 +231,17 @@ std::shared_ptr<TesseractTextRecognizer::Worker> sharedWorker(const std::string&
     return worker;
 }
 
+// The expected lines that `text` does not hold yet.
+std::vector<std::string> missingLines(const Text& text, const TesseractTextRecognizer::Options& options) {
+    std::vector<std::string> missing;
+    for (const auto& line : options.expectedLines) {
+        if (!hasLine(text, line)) missing.push_back(line);
+    }
+    return missing;
+}
+
 bool missingExpected(const Text& text, const TesseractTextRecognizer::Options& options) {
-    return std::any_of(options.expectedLines.begin(), options.expectedLines.end(),
-                       [&](const std::string& line) { return !hasLine(text, line); });
+    return !missingLines(text, options).empty();
 }
 
 // Adds the lines of `extra` that `text` does not already hold.
@@ -299,20 +310,14 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
     // Still missing a label: each phrase again, weighing the recogniser's close alternatives for
     // the missing labels' letters. The phrase as first read when it has such a label's shape, and
     // its narrowed and sharpened copy.
-    const auto missing = [&] {
-        std::vector<std::string> labels;
-        for (const auto& line : options.expectedLines) {
-            if (!hasLine(seen, line)) labels.push_back(line);
-        }
-        return labels;
-    };
     const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading) {
         for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(i, std::move(line));
-        if (auto label = CardLayout::labelAmongAlternatives(reading.words, missing())) note(i, std::move(*label));
+        if (auto label = CardLayout::labelAmongAlternatives(reading.words, missingLines(seen, options)))
+            note(i, std::move(*label));
     };
     for (std::size_t i : order) {
         if (complete()) break;
-        const auto labels = missing();
+        const auto labels = missingLines(seen, options);
         if (std::any_of(labels.begin(), labels.end(),
                         [&](const std::string& label) { return CardLayout::shapedLike(readings[i], label); })) {
             noteReading(i, engine.readLineWithAlternatives(crops[i]));
