@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
@@ -16,6 +17,7 @@
 #include "platform/vision/CardLayout.h"
 #include "platform/vision/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
+#include "platform/vision/MotionBlur.h"
 
 namespace platform::vision {
 
@@ -272,7 +274,8 @@ Text columnOf(std::vector<TextBlock> rows) {
 // stops once every expected line is in: two phrases of a dozen on most cards. Blur and
 // compression soften thin letters (an l read as t or i); when an expected label is still missing,
 // each phrase is read again, with the recogniser's alternatives for its symbols.
-Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options) {
+Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options,
+                     std::size_t fromEachEnd = std::numeric_limits<std::size_t>::max()) {
     const auto phrases = CardLayout::labelPhrases(ink);
     const cv::Rect whole(0, 0, ink.cols, ink.rows);
     std::vector<cv::Mat> crops;
@@ -289,6 +292,7 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
         order.push_back(front++);
         if (front < back) order.push_back(--back);
     }
+    if (order.size() / 2 > fromEachEnd) order.resize(2 * fromEachEnd);
     const bool untilExpected = !options.expectedLines.empty();
     Text seen;  // every line read so far, once
     seen.blocks.emplace_back();
@@ -328,6 +332,37 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextReco
     return columnOf(std::move(rows));
 }
 
+// The ink picture of a card whose photo the camera smeared along `streak`, the smear undone.
+cv::Mat deblurredInk(const cv::Mat& card, const MotionBlur::Streak& streak) {
+    cv::Mat ink = CardLayout::inkContrast(MotionBlur::deconvolved(card, streak));
+    // Undoing the smear brings the sensor's grain up with the letters, and Tesseract's line finder
+    // takes the grain for specks of ink and reads nothing; a 3 x 3 median clears it and keeps the
+    // strokes.
+    cv::medianBlur(ink, ink, 3);
+    // The card's edge, smeared over the ground around it, rings back inside for about a streak's
+    // length: blanked, so that no row of the label column seems to start there.
+    const int margin = static_cast<int>(std::ceil(streak.length));
+    cv::rectangle(ink, cv::Rect(0, 0, ink.cols, ink.rows), cv::Scalar(255), 2 * margin);
+    return ink;
+}
+
+// A phone moved while the shutter was open smears the small labels beyond reading, even with
+// their letters' close alternatives. The field part of the card, all text, tells the streak's
+// direction and length; the ends of the label column, where the labels are, are read again with
+// the smear undone, the likeliest streak first.
+Text readDeblurred(Engine& engine, const cv::Mat& card, const TesseractTextRecognizer::Options& options) {
+    constexpr std::size_t STREAKS = 3, PHRASES_FROM_EACH_END = 2;
+    cv::Mat gray;
+    cv::cvtColor(card, gray, cv::COLOR_BGR2GRAY);
+    const cv::Mat fields = gray.colRange(0, static_cast<int>(gray.cols * CardLayout::portraitArea().x));
+    Text text;
+    for (const auto& streak : MotionBlur::estimate(fields, STREAKS)) {
+        addNewLines(text, readLabelColumn(engine, deblurredInk(card, streak), options, PHRASES_FROM_EACH_END));
+        if (!missingExpected(text, options)) break;
+    }
+    return text;
+}
+
 TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& worker,
                                            const TesseractTextRecognizer::Options& options,
                                            const VisionImage& image) {
@@ -352,9 +387,14 @@ TesseractTextRecognizer::Outcome recognize(TesseractTextRecognizer::Worker& work
         Text text;
         if (quad) {
             outcome.cardFound = true;
-            const cv::Mat ink =
-                CardLayout::inkContrast(CardRectifier::rectify(picture, *quad, options.cardWidth));
+            const cv::Mat card = CardRectifier::rectify(picture, *quad, options.cardWidth);
+            const cv::Mat ink = CardLayout::inkContrast(card);
             text = readLabelColumn(worker.engine, ink, options);
+            if (missingExpected(text, options)) {
+                auto stillMissing = options;
+                stillMissing.expectedLines = missingLines(text, options);
+                addNewLines(text, readDeblurred(worker.engine, card, stillMissing));
+            }
             if (missingExpected(text, options)) {
                 // The column was not where the card's rows put it (an outline found too wide, a
                 // row run into its value): the whole card, as a page.

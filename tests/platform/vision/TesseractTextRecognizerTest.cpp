@@ -15,6 +15,7 @@ using platform::dispatch::RunLoop;
 using platform::vision::TesseractTextRecognizer;
 using platform::vision::Text;
 using platform::vision::VisionImage;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -132,6 +133,19 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunToge
         ASSERT_TRUE(waitFor(report));
         ASSERT_TRUE(report->text);
         EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+    }
+}
+
+// Hand-held photos that the phone's movement smeared by 7 to 13 pixels, across labels about 17
+// pixels high: as taken, their labels read as nothing like "NIK" or "Berlaku Hingga".
+TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
+    using velmora::cardgen::Variant;
+    for (std::uint32_t seed : {107u, 111u, 112u, 120u}) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::HandHeld, seed).name);
+        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
+        ASSERT_TRUE(waitFor(report));
+        ASSERT_TRUE(report->text);
+        EXPECT_THAT(linesOf(*report->text), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
     }
 }
 
