@@ -14,7 +14,9 @@ float cyclicAt(const cv::Mat& m, double dx, double dy) {
     const double x = dx < 0 ? dx + m.cols : dx, y = dy < 0 ? dy + m.rows : dy;
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const double fx = x - x0, fy = y - y0;
-    const auto at = [&](int xx, int yy) { return m.at<float>((yy + m.rows) % m.rows, (xx + m.cols) % m.cols); };
+    const auto at = [&](int xx, int yy) {
+        return m.at<float>((yy + m.rows) % m.rows, (xx + m.cols) % m.cols);
+    };
     return static_cast<float>((1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
                               fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1)));
 }
@@ -24,7 +26,8 @@ float cyclicAt(const cv::Mat& m, double dx, double dy) {
 cv::Mat streakKernel(const MotionBlur::Streak& streak) {
     const int size = 2 * static_cast<int>(std::ceil(streak.length / 2)) + 3;
     cv::Mat kernel(size * 8, size * 8, CV_32F, cv::Scalar(0));
-    const cv::Point2d half(std::cos(streak.angle) * streak.length * 4, std::sin(streak.angle) * streak.length * 4);
+    const cv::Point2d half(std::cos(streak.angle) * streak.length * 4,
+                           std::sin(streak.angle) * streak.length * 4);
     const cv::Point2d mid(size * 4.0, size * 4.0);
     cv::line(kernel, cv::Point(mid - half), cv::Point(mid + half), cv::Scalar(1), 8, cv::LINE_AA);
     cv::resize(kernel, kernel, {size, size}, 0, 0, cv::INTER_AREA);
@@ -60,15 +63,15 @@ std::vector<MotionBlur::Streak> MotionBlur::estimate(const cv::Mat& gray, std::s
     cv::idft(YY, ryy, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
     cv::idft(XY, rxy, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
 
-    // The correlation of the derivative along `a` with itself `length` pixels on, against none.
-    const auto correlation = [&](double a, double length) {
-        const double c = std::cos(a), s = std::sin(a), dx = c * length, dy = s * length;
+    // The correlation of the derivative along `a` with itself `shift` pixels on.
+    const auto correlation = [&](double a, double shift) {
+        const double c = std::cos(a), s = std::sin(a), dx = c * shift, dy = s * shift;
         return c * c * cyclicAt(rxx, dx, dy) + s * s * cyclicAt(ryy, dx, dy) +
                c * s * (cyclicAt(rxy, dx, dy) + cyclicAt(rxy, -dx, -dy));
     };
     // Every stroke's two edges dip the correlation a stroke's width on, in every direction, and
     // the letters' tops and feet dip it broadly a letter's height on across the rows. A streak's
-    // dip is a valley of its own: the correlation falls steeply into it from half its length on.
+    // dip is a valley of its own: the correlation falls steeply into it from half its shift on.
     struct Valley {
         Streak streak;
         double prominence;
@@ -77,17 +80,20 @@ std::vector<MotionBlur::Streak> MotionBlur::estimate(const cv::Mat& gray, std::s
     constexpr double STEP = 0.5;
     for (int degrees = 0; degrees < 180; degrees += 3) {
         const double a = degrees * CV_PI / 180, none = correlation(a, 0);
-        if (!(none > 0)) continue;  // a flat picture
-        std::vector<double> profile;  // every STEP from 0 to LONGEST + STEP
-        for (double length = 0; length <= LONGEST + 1.5 * STEP; length += STEP)
-            profile.push_back(correlation(a, length) / none);
+        if (!(none > 0)) continue;    // a flat picture
+        std::vector<double> profile;  // every STEP from no shift to LONGEST + STEP
+        for (double shift = 0; shift <= LONGEST + 1.5 * STEP; shift += STEP)
+            profile.push_back(correlation(a, shift) / none);
         for (std::size_t i = static_cast<std::size_t>(SHORTEST / STEP); i + 1 < profile.size(); ++i) {
             if (profile[i] > profile[i - 1] || profile[i] > profile[i + 1] || profile[i] > DEEPEST) continue;
-            const double ridge = *std::max_element(profile.begin() + static_cast<long>(i / 2), profile.begin() + static_cast<long>(i));
-            if (ridge - profile[i] >= PROMINENCE) valleys.push_back({{a, i * STEP}, ridge - profile[i]});
+            const double ridge = *std::max_element(profile.begin() + static_cast<long>(i / 2),
+                                                   profile.begin() + static_cast<long>(i));
+            if (ridge - profile[i] >= PROMINENCE)
+                valleys.push_back({{a, i * STEP * LENGTH_PER_SHIFT}, ridge - profile[i]});
         }
     }
-    std::sort(valleys.begin(), valleys.end(), [](const Valley& x, const Valley& y) { return x.prominence > y.prominence; });
+    std::sort(valleys.begin(), valleys.end(),
+              [](const Valley& x, const Valley& y) { return x.prominence > y.prominence; });
     // Neighbouring directions and lengths trace the same valley: one streak for each.
     std::vector<Streak> streaks;
     for (const auto& valley : valleys) {
@@ -105,11 +111,13 @@ cv::Mat MotionBlur::deconvolved(const cv::Mat& picture, const Streak& streak, do
     if (picture.empty() || !(streak.length > 0)) return picture.clone();
     const cv::Mat kernel = streakKernel(streak);
     const int pad = kernel.cols;
-    const int w = cv::getOptimalDFTSize(picture.cols + 2 * pad), h = cv::getOptimalDFTSize(picture.rows + 2 * pad);
+    const int w = cv::getOptimalDFTSize(picture.cols + 2 * pad),
+              h = cv::getOptimalDFTSize(picture.rows + 2 * pad);
     cv::Mat centred = cv::Mat::zeros(h, w, CV_32F);
     for (int y = 0; y < kernel.rows; ++y) {
         for (int x = 0; x < kernel.cols; ++x) {
-            centred.at<float>((y - kernel.rows / 2 + h) % h, (x - kernel.cols / 2 + w) % w) = kernel.at<float>(y, x);
+            centred.at<float>((y - kernel.rows / 2 + h) % h, (x - kernel.cols / 2 + w) % w) =
+                kernel.at<float>(y, x);
         }
     }
     cv::Mat K;

@@ -26,14 +26,20 @@ public:
     // `noiseToSignal` damps the frequencies that the streak all but erased.
     static cv::Mat deconvolved(const cv::Mat& picture, const Streak& streak, double noiseToSignal = 0.01);
 
-    // The streaks looked for, in pixels. Shorter ones hide in the dip that every stroke's own
-    // width makes, and blur no more than a soft lens, which the readers cope with.
+    // The shifts, in pixels, at which a streak's dip is looked for. Shorter streaks hide in the dip
+    // that every stroke's own width makes, and blur no more than a soft lens, which the readers
+    // cope with.
     static constexpr double SHORTEST = 8;
     static constexpr double LONGEST = 32;
     // A streak's valley in the correlation: at most this deep, and this far below the highest
-    // correlation between half its length and its length.
+    // correlation between half its shift and its shift.
     static constexpr double DEEPEST = -0.1;
     static constexpr double PROMINENCE = 0.25;
+    // The deepest correlation lies a little beyond the streak's own length, as the picture's own
+    // correlation still falls across it: streaks drawn over print measure about nine tenths of
+    // the shift of their dip. Undoing a streak a little too short leaves a trace of blur; a
+    // little too long, it ghosts every letter.
+    static constexpr double LENGTH_PER_SHIFT = 0.9;
 };
 
 }  // namespace platform::vision

@@ -12,9 +12,14 @@ using platform::vision::MotionBlur;
 // Rows of small dark print on white, like a card's field column.
 cv::Mat printedRows() {
     cv::Mat page(420, 640, CV_8U, cv::Scalar(245));
-    const char* rows[] = {"Tempat/Tgl Lahir : JAKARTA", "Jenis Kelamin : LAKI-LAKI", "Alamat : JL. MAWAR NO. 7",
-                          "Kel/Desa : SUKAMAJU",         "Agama : ISLAM",             "Pekerjaan : KARYAWAN",
-                          "Kewarganegaraan : WNI",       "Berlaku Hingga : SEUMUR HIDUP"};
+    const char* rows[] = {"Tempat/Tgl Lahir : JAKARTA",
+                          "Jenis Kelamin : LAKI-LAKI",
+                          "Alamat : JL. MAWAR NO. 7",
+                          "Kel/Desa : SUKAMAJU",
+                          "Agama : ISLAM",
+                          "Pekerjaan : KARYAWAN",
+                          "Kewarganegaraan : WNI",
+                          "Berlaku Hingga : SEUMUR HIDUP"};
     int y = 40;
     for (const char* row : rows) {
         cv::putText(page, row, {24, y}, cv::FONT_HERSHEY_SIMPLEX, 0.75, cv::Scalar(30), 2, cv::LINE_AA);
@@ -44,9 +49,7 @@ double likeness(const cv::Mat& picture, const cv::Mat& sharp) {
 
 TEST(MotionBlur, FindsTheStreakAndUndoesMostOfItsSmear) {
     const cv::Mat sharp = printedRows();
-    const struct {
-        double degrees, length;
-    } streaks[] = {{0, 12}, {35, 16}, {90, 10}, {128, 20}, {170, 14}};
+    const struct { double degrees, length; } streaks[] = {{0, 12}, {35, 16}, {90, 10}, {128, 20}, {170, 14}};
     for (const auto& s : streaks) {
         SCOPED_TRACE(::testing::Message() << s.degrees << " deg, " << s.length << " px");
         const cv::Mat blurred = smeared(sharp, s.degrees, s.length);
