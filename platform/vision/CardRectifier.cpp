@@ -32,8 +32,10 @@ double score(const CardRectifier::Quad& q, cv::Size image) {
     const double longSide = (top + bottom) / 2, shortSide = (left + right) / 2;
     if (shortSide < 1) return 0;
     const double aspect = longSide / shortSide;
-    // Perspective shortens one side; allow for it but not for shapes far from a card.
-    if (aspect < 1.2 || aspect > 2.1) return 0;
+    // Perspective shortens one side; allow for it but not for shapes far from a card. A card turned
+    // 30 degrees away sideways still measures 1.37; the frame's own 4:3, and an outline that
+    // follows it around a pale desk, measure 1.33.
+    if (aspect < 1.35 || aspect > 2.1) return 0;
     if (std::min(top, bottom) < 0.6 * std::max(top, bottom) ||
         std::min(left, right) < 0.6 * std::max(left, right)) {
         return 0;

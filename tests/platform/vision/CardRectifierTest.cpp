@@ -61,12 +61,14 @@ TEST(CardRectifier, FindsACardOnATexturedDeskWhosePortraitIsBluerThanItsGround) 
 
 TEST(CardRectifier, FindsTheCardsOwnSidesPastFingersAndAWhiteSheet) {
     // Fingers over the border joined to the card's outline, and a white sheet the pale card lies
-    // against, had pulled its outline in or out by a tenth of its width and more: found by its
-    // straight sides now, every corner within 4 % of the card's width of its place, which the label
-    // column and the portrait area need.
+    // against, had pulled its outline in or out by a tenth of its width and more; around a card on
+    // a pale knitted desk, it had followed the frame's own border. Found by its straight sides now,
+    // every corner within 4 % of the card's width of its place, which the label column and the
+    // portrait area need.
     const std::pair<Variant, std::uint32_t> photos[] = {
         {Variant::HandHeld, 104}, {Variant::HandHeld, 106}, {Variant::HandHeld, 136},  // fingers
         {Variant::Real, 139}, {Variant::Soft900, 128},                                 // white sheet
+        {Variant::Clean, 322}, {Variant::Small, 330}, {Variant::Printed, 333},         // pale desk
     };
     for (const auto& [variant, seed] : photos) {
         const auto& photo = velmora::testing::cardPhoto(variant, seed);
