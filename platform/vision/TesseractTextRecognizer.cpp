@@ -273,7 +273,8 @@ Text columnOf(std::vector<TextBlock> rows) {
 // bottom), so the phrases are read from both ends of the column towards its middle, and reading
 // stops once every expected line is in: two phrases of a dozen on most cards. Blur and
 // compression soften thin letters (an l read as t or i); when an expected label is still missing,
-// each phrase is read again, with the recogniser's alternatives for its symbols.
+// each phrase is read again, with the recogniser's alternatives for its symbols. `fromEachEnd`
+// phrases at most are read from either end.
 Text readLabelColumn(Engine& engine, const cv::Mat& ink, const TesseractTextRecognizer::Options& options,
                      std::size_t fromEachEnd = std::numeric_limits<std::size_t>::max()) {
     const auto phrases = CardLayout::labelPhrases(ink);
@@ -346,7 +347,7 @@ cv::Mat deblurredInk(const cv::Mat& card, const MotionBlur::Streak& streak) {
     return ink;
 }
 
-// A phone moved while the shutter was open smears the small labels beyond reading, even with
+// A phone that moves while the shutter is open smears the small labels beyond reading, even with
 // their letters' close alternatives. The field part of the card, all text, tells the streak's
 // direction and length; the ends of the label column, where the labels are, are read again with
 // the smear undone, the likeliest streak first.
