@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/vision/ImageMat.h"
+
 namespace platform::vision {
 
 namespace {
@@ -81,14 +83,7 @@ bool spells(const CardLayout::WordReading& word, const std::string& wanted, floa
 }  // namespace
 
 cv::Mat CardLayout::inkContrast(const cv::Mat& bgr) {
-    cv::Mat brightest;
-    if (bgr.channels() == 3) {
-        std::vector<cv::Mat> channels;
-        cv::split(bgr, channels);
-        brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
-    } else {
-        brightest = bgr;
-    }
+    const cv::Mat brightest = ImageMat::brightestChannel(bgr);
     // The ground around a letter is the brightest thing within about a letter and a half of it: a
     // window wider than any stroke, smoothed so that its edges leave no marks.
     const int side = std::max(9, static_cast<int>(1.4 * LETTER_HEIGHT * std::min<double>(bgr.rows, bgr.cols * 0.63))) | 1;

@@ -60,7 +60,7 @@ dlib::array2d<unsigned char> toDlib(const cv::Mat& gray) {
 // The portrait area of a card lying in the picture, straightened, and the transform from its pixels back to the picture's; none when no card is seen.
 struct PortraitArea {
     cv::Mat gray;
-    cv::Mat toPicture;  // 3 x 3
+    cv::Mat toArea, toPicture;  // 3 x 3, from the picture's pixels and back
 };
 
 std::optional<PortraitArea> portraitArea(const VisionImage& image, const cv::Mat& gray) {
@@ -79,8 +79,20 @@ std::optional<PortraitArea> portraitArea(const VisionImage& image, const cv::Mat
     const cv::Mat toArea = shift * toCard;
     PortraitArea out;
     cv::warpPerspective(gray, out.gray, toArea, area.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    out.toArea = toArea;
     out.toPicture = toArea.inv();
     return out;
+}
+
+// The portrait area with each pixel at its brightest channel. Luminance weighs green most, so a
+// deep or brown face, brightest in red, sinks into a few dark grey levels there, features and all;
+// its brightest channel keeps them apart whatever the skin's hue, and lifts a saturated red or
+// blue ground away from the face.
+cv::Mat brightestPortraitArea(const VisionImage& image, const PortraitArea& area) {
+    cv::Mat colour;
+    cv::warpPerspective(ImageMat::uprightBgr(image), colour, area.toArea, area.gray.size(), cv::INTER_LINEAR,
+                        cv::BORDER_REPLICATE);
+    return ImageMat::brightestChannel(colour);
 }
 
 // Intersection over union.
@@ -159,18 +171,23 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
                     return std::any_of(onCard.begin(), onCard.end(), [](const Found& f) { return f.counts; });
                 };
                 // A soft, blurred or dark portrait scores low as it stands: it is looked at again
-                // enlarged, sharpened, then equalised, only while no face counts. (The equalised
-                // area enlarged too found one face more in two hundred, for the cost of the
-                // enlarged look again on every card without a face.)
+                // enlarged, sharpened, equalised, then at its brightest channel equalised, as it
+                // stands and enlarged, only while no face counts. (The grey area equalised and
+                // enlarged too found one face more in two hundred, for the cost of the enlarged
+                // look again on every card without a face.)
+                const auto equalised = [](const cv::Mat& area) {
+                    cv::Mat out;
+                    cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES})->apply(area, out);
+                    return out;
+                };
                 const bool faceSeen = std::any_of(found.begin(), found.end(), counting);
-                if (!look(portrait->gray, 1) && !faceSeen &&
-                    !look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) &&
-                    !look(ImageMat::sharpened(portrait->gray, 2, 1), 1)) {
-                    cv::Mat equalised;
-                    const auto equalising =
-                        cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES});
-                    equalising->apply(portrait->gray, equalised);
-                    look(equalised, 1);
+                const bool counted = look(portrait->gray, 1) || faceSeen ||
+                                     look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) ||
+                                     look(ImageMat::sharpened(portrait->gray, 2, 1), 1) ||
+                                     look(equalised(portrait->gray), 1);
+                if (!counted) {
+                    const cv::Mat brightest = equalised(brightestPortraitArea(image, *portrait));
+                    if (!look(brightest, 1)) look(ImageMat::scaled(brightest, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
                 }
                 for (auto& f : onCard) {
                     // Back into the picture: the box around the face's corners seen there.

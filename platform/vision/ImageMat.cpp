@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace platform::vision {
 
@@ -54,6 +55,13 @@ cv::Mat ImageMat::sharpened(const cv::Mat& picture, double sigma, double amount)
     cv::GaussianBlur(picture, blurred, {0, 0}, sigma);
     cv::addWeighted(picture, 1 + amount, blurred, -amount, 0, out);
     return out;
+}
+
+cv::Mat ImageMat::brightestChannel(const cv::Mat& picture) {
+    if (picture.channels() != 3) return picture;
+    std::vector<cv::Mat> channels;
+    cv::split(picture, channels);
+    return cv::max(cv::max(channels[0], channels[1]), channels[2]);
 }
 
 cv::Mat ImageMat::applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation) {

@@ -21,6 +21,9 @@ public:
     // Unsharp masking: the picture plus `amount` times its difference from a copy blurred by
     // `sigma` pixels.
     static cv::Mat sharpened(const cv::Mat& picture, double sigma, double amount);
+    // Each pixel of a BGR matrix at its brightest channel (its value, in HSV's terms); a grey
+    // matrix as it is. Unlike luminance it weighs no hue above another.
+    static cv::Mat brightestChannel(const cv::Mat& picture);
     // Turns a matrix stored in `orientation` upright.
     static cv::Mat applyOrientation(const cv::Mat& stored, graphics::ImageOrientation orientation);
     // A BGR, BGRA or grey matrix as an upright picture.

@@ -124,6 +124,21 @@ TEST(DlibFaceLandmarksDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFace
     }
 }
 
+TEST(DlibFaceLandmarksDetector, FindsADarkFaceOnASaturatedGroundAtItsBrightestChannel) {
+    // A deep face under glare on red, a brown one streaked by motion on blue: in grey each is a dark
+    // patch on a dark ground that no look at the grey area finds, equalised or not.
+    const std::pair<Variant, std::uint32_t> photos[] = {{Variant::Glare, 924}, {Variant::HandHeld, 704}};
+    for (const auto& [variant, seed] : photos) {
+        const auto& photo = velmora::testing::cardPhoto(variant, seed);
+        SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
+        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(variant, seed)));
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.observations.size(), 1u);
+        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
+        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
+    }
+}
+
 // A portrait photo of the fixtures, cut to its face and shoulders, `width` pixels wide, laid on a
 // plain grey-blue 1200 x 1600 picture with its top left corner at `at`.
 cv::Mat portraitOnPlainGround(int width, cv::Point at) {
