@@ -112,7 +112,7 @@ const std::vector<cv::Vec3d> HAND_TONES = {{150, 180, 225}, {110, 150, 200}, {80
 const std::vector<std::string> ADDRESS_TAILS = {"BLOK C2 PERUMAHAN GRIYA ASRI",  "KOMPLEK PERMATA HIJAU INDAH",
                                                 "GG. MANGGA II DEPAN MASJID",    "PERUMNAS SUKAJADI BLOK F",
                                                 "DUSUN KRAJAN BARAT RT 04"};
-const std::vector<std::string> LONG_STREETS = {"JL. RAYA KEBAYORAN LAMA", "JL. LETJEN SUPRAPTO GG. DAMAI",
+const std::vector<std::string> LONG_STREETS = {"JL. RAYA KEBAYORAN LAMA", "JL. LETJEN SUPRAPTO",
                                                "JL. KH. HASYIM ASHARI", "JL. PANGERAN DIPONEGORO"};
 
 // How a lifelike card is printed, drawn from a stream of its own so that the card's fields, its
@@ -475,16 +475,23 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng, const CardTraits& t
     // A long address is broken between words where it would run into the photo area.
     std::string addressRest;
     if (traits.addressWraps) {
+        // The words that fit on a line from `from`; `from` moves past them.
+        const auto line = [&](const std::string& words, std::size_t& from) {
+            std::string fitted;
+            while (from < words.size()) {
+                const std::size_t end = std::min(words.find(' ', from + 1), words.size());
+                const std::string longer = fitted + words.substr(from, end - from);
+                if (!fitted.empty() && width(longer, traits.labelSize, false) > 770) break;
+                fitted = longer;
+                from = end;
+            }
+            if (from < words.size()) ++from;
+            return fitted;
+        };
         const std::string whole = traits.longStreet + address.substr(address.find(" NO. ")) + " " + traits.addressTail;
-        address.clear();
         std::size_t from = 0;
-        while (from < whole.size()) {
-            const std::size_t end = std::min(whole.find(' ', from + 1), whole.size());
-            if (!address.empty() && width(whole.substr(0, end), traits.labelSize, false) > 770) break;
-            address = whole.substr(0, end);
-            from = end;
-        }
-        addressRest = whole.substr(std::min(from + 1, whole.size()));
+        address = line(whole, from);
+        addressRest = line(whole, from);
     }
     const std::vector<Row> rows = {
         {"Nama", name},
@@ -1075,7 +1082,7 @@ Pose CardGenerator::Impl::pose(Variant variant, Rng& rng) const {
             pose.blur = rng.uniform(1.0, 1.4);
             pose.brightness = rng.uniform(0.85, 1.05);
             pose.quality = rng.integer(60, 88);
-            pose.cast = {rng.uniform(1.02, 1.1), rng.uniform(0.93, 0.98), rng.uniform(0.72, 0.84)};
+            pose.cast = {rng.uniform(1.04, 1.12), rng.uniform(0.9, 0.97), rng.uniform(0.66, 0.8)};
             break;
         case Variant::HeldUp:
             pose.widthFraction = rng.uniform(0.62, 0.78);
