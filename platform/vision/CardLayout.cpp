@@ -57,6 +57,33 @@ std::vector<CardLayout::WordReading> withoutEndingColon(std::vector<CardLayout::
     return phrase;
 }
 
+// A word made only of the marks that a card's edge, a rule or a stroke beside a phrase reads as.
+bool isEdgeMark(const std::string& word) {
+    static const std::string marks = "|!()[]{}'\"`/\\";
+    static const std::vector<std::string> quotes = {"\u201C", "\u201D", "\u2018", "\u2019"};
+    std::string rest = word;
+    for (const auto& q : quotes) {
+        for (std::size_t at; (at = rest.find(q)) != std::string::npos;) rest.erase(at, q.size());
+    }
+    return !word.empty() && rest.find_first_not_of(marks) == std::string::npos;
+}
+
+std::string withoutLeadingMarks(const std::string& phrase) {
+    const auto all = words(phrase);
+    std::size_t first = 0;
+    while (first < all.size() && isEdgeMark(all[first])) ++first;
+    if (first == 0) return phrase;
+    std::string rest;
+    for (std::size_t i = first; i < all.size(); ++i) rest += (rest.empty() ? "" : " ") + all[i];
+    return rest;
+}
+
+std::string textOf(const CardLayout::WordReading& word) {
+    std::string text;
+    for (const auto& symbol : word) text += symbol.text;
+    return text;
+}
+
 bool sameShape(const std::vector<CardLayout::WordReading>& phrase, const std::vector<std::string>& labelWords) {
     if (phrase.size() != labelWords.size()) return false;
     for (std::size_t w = 0; w < phrase.size(); ++w) {
@@ -178,27 +205,77 @@ std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) 
 }
 
 std::vector<std::string> CardLayout::splitLabelPhrase(std::string phrase) {
+    phrase = withoutLeadingMarks(phrase);
     while (!phrase.empty() && phrase.back() == ' ') phrase.pop_back();
     if (phrase.size() > 1 && phrase.back() == '.' && phrase[phrase.size() - 2] != '.') phrase.back() = ':';
     return splitAtLabelColon(phrase);
 }
 
 std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<WordReading>& phrase,
-                                                               const std::vector<std::string>& labels) {
-    const auto read = withoutEndingColon(phrase);
+                                                               const std::vector<std::string>& labels,
+                                                               const std::vector<bool>& faint) {
+    // Faintness belongs to the words as read; the marks before the first and the empty ones are
+    // left out together with their flags.
+    std::vector<WordReading> kept;
+    std::vector<bool> keptFaint;
+    for (std::size_t w = 0; w < phrase.size(); ++w) {
+        if (phrase[w].empty() || (kept.empty() && isEdgeMark(textOf(phrase[w])))) continue;
+        kept.push_back(phrase[w]);
+        keptFaint.push_back(w < faint.size() && faint[w]);
+    }
+    const auto read = withoutEndingColon(std::move(kept));
     for (const auto& label : labels) {
         const auto labelWords = words(label);
         if (labelWords.empty() || !sameShape(read, labelWords)) continue;
         std::size_t letters = 0;
         for (const auto& word : labelWords) letters += symbolsOf(word).size();
-        const float closeAlternative =
-            letters >= LONG_LABEL ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
-        bool spelled = true;
-        for (std::size_t w = 0; w < read.size() && spelled; ++w)
+        const bool longLabel = letters >= LONG_LABEL;
+        const float closeAlternative = longLabel ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
+        bool spelled = true, wornTaken = false;
+        for (std::size_t w = 0; w < read.size() && spelled; ++w) {
             spelled = spells(read[w], labelWords[w], closeAlternative);
+            if (!spelled && longLabel && !wornTaken && keptFaint[w]) {
+                const auto letters = symbolsOf(labelWords[w]);
+                const auto asPrinted = [&](std::size_t i) {
+                    return read[w][i].text == letters[i].text ||
+                           spells({read[w][i]}, letters[i].text, closeAlternative);
+                };
+                spelled = wornTaken = asPrinted(0) && asPrinted(letters.size() - 1);
+            }
+        }
         if (spelled) return label;
     }
     return std::nullopt;
+}
+
+std::vector<bool> CardLayout::faintWords(const cv::Mat& crop, const std::vector<cv::Rect>& wordBoxes) {
+    // Of a word's ink (darker than INK_SHADE of white), the share that is dark (under DARK of it).
+    constexpr double DARK = 0.4, FAINTER = 0.5;
+    const cv::Rect whole(0, 0, crop.cols, crop.rows);
+    std::vector<int> ink(wordBoxes.size()), dark(wordBoxes.size());
+    for (std::size_t w = 0; w < wordBoxes.size(); ++w) {
+        const cv::Mat box = crop(wordBoxes[w] & whole);
+        for (int y = 0; y < box.rows; ++y) {
+            const uchar* row = box.ptr<uchar>(y);
+            for (int x = 0; x < box.cols; ++x) {
+                ink[w] += row[x] < 255 * INK_SHADE;
+                dark[w] += row[x] < 255 * DARK;
+            }
+        }
+    }
+    std::vector<bool> faint(wordBoxes.size(), false);
+    for (std::size_t w = 0; w < wordBoxes.size(); ++w) {
+        int otherInk = 0, otherDark = 0;
+        for (std::size_t o = 0; o < wordBoxes.size(); ++o) {
+            if (o == w) continue;
+            otherInk += ink[o];
+            otherDark += dark[o];
+        }
+        if (ink[w] == 0 || otherInk == 0 || otherDark == 0) continue;
+        const double share = double(dark[w]) / ink[w], others = double(otherDark) / otherInk;
+        faint[w] = share < FAINTER * others;
+    }
+    return faint;
 }
 
 bool CardLayout::shapedLike(const std::string& phrase, const std::string& label) {

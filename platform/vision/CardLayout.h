@@ -37,7 +37,9 @@ public:
 
     // Splits a phrase read alone from the label column as above, taking a full stop at its end for
     // the colon: blur fades a colon's upper dot, and no label ends with a full stop
-    // ("Berlaku Hingga." gives "Berlaku Hingga" and ":"; "Gol. Darah" stays whole).
+    // ("Berlaku Hingga." gives "Berlaku Hingga" and ":"; "Gol. Darah" stays whole). Marks read
+    // before the first word from the card's edge or a stroke left of the label ("| NIK", "(| Nama")
+    // are no part of it and are left out.
     static std::vector<std::string> splitLabelPhrase(std::string phrase);
 
     // One symbol of a word as the line recogniser read it, with the other symbols it weighed for
@@ -63,8 +65,20 @@ public:
     // into the letter before it, and the recogniser reads "Bertaku" while weighing the l a close
     // second; a word with two letters off, a letter read crisply, or a phrase of other words or
     // lengths ("Masa Berlaku", "No. KTA") spells no label.
+    //
+    // Wear fades a word of a label until some of its letters read as other marks ("Berlaku H..yua"),
+    // which a person still reads from the rest of the label and the letters that remain. So in a
+    // label of at least LONG_LABEL letters, one word that `faint` marks as printed visibly fainter
+    // than the rest of the phrase (see faintWords) counts when it has the label word's number of
+    // symbols and its first and last read as printed; every other word must spell its word as above.
     static std::optional<std::string> labelAmongAlternatives(const std::vector<WordReading>& phrase,
-                                                             const std::vector<std::string>& labels);
+                                                             const std::vector<std::string>& labels,
+                                                             const std::vector<bool>& faint = {});
+
+    // Which of a phrase's words, boxed in `wordBoxes` on its grey crop, are printed visibly fainter
+    // than the others: few of their ink pixels are dark, while the rest of the phrase's are. Blur
+    // and shade lighten a whole phrase alike; wear lightens a word.
+    static std::vector<bool> faintWords(const cv::Mat& crop, const std::vector<cv::Rect>& wordBoxes);
 
     // Whether a phrase read from the label column has the words and letter counts of `label`, so
     // that its alternatives may spell it (the phrase's ending colon or full stop aside).
