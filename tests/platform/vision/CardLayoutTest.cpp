@@ -161,6 +161,61 @@ TEST(CardLayout, SpellsAMissingLabelOnlyWithTheRecognisersCloseAlternatives) {
     }
 }
 
+TEST(CardLayout, ReadsAWornWordOfALongLabelOnlyWhereItIsPrintedFainter) {
+    const std::vector<std::string> labels = {"NIK", "Berlaku Hingga"};
+    const struct {
+        const char* phrase;
+        std::vector<bool> faint;
+        std::optional<std::string> label;
+    } cases[] = {
+        // Worn letters read as other marks; the first and last, and the word's length, remain.
+        {"Berlaku H..yua:", {false, true}, "Berlaku Hingga"},
+        {"| Berlaku Hiroga", {false, false, true}, "Berlaku Hingga"},
+        // Printed as dark as the rest, the same reading is a different word, not a worn one.
+        {"Berlaku H..yua:", {false, false}, std::nullopt},
+        {"Berlaku H..yua:", {}, std::nullopt},
+        // What remains must agree with the label: its first and last letter, its length.
+        {"Berlaku K..yua", {false, true}, std::nullopt},
+        {"Berlaku H..yuo", {false, true}, std::nullopt},
+        {"Berlaku H.yua", {false, true}, std::nullopt},
+        // Only one word may be worn, and the rest must be read as the label.
+        {"Bertamu H..yua", {false, true}, std::nullopt},
+        {"B..laku H..yua", {true, true}, std::nullopt},
+        // A short label has too few letters left to vouch for a worn one.
+        {"N.K", {true}, std::nullopt},
+        {"Masa Berlaku", {true, true}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phrase);
+        EXPECT_EQ(CardLayout::labelAmongAlternatives(reading(c.phrase), labels, c.faint), c.label);
+    }
+}
+
+TEST(CardLayout, TellsAWornWordFromAPhraseThatIsSoftThroughout) {
+    // Two words of dark strokes on white; wear turns most of the second word's strokes light grey.
+    cv::Mat crop(40, 200, CV_8U, cv::Scalar(255));
+    const cv::Rect first(10, 8, 80, 24), second(110, 8, 80, 24);
+    for (int x = first.x; x < first.br().x; x += 6) cv::line(crop, {x, 10}, {x, 30}, cv::Scalar(30), 2);
+    for (int x = second.x; x < second.br().x; x += 6) {
+        cv::line(crop, {x, 10}, {x, 30}, cv::Scalar(x % 24 == 0 ? 30 : 150), 2);
+    }
+    EXPECT_EQ(CardLayout::faintWords(crop, {first, second}), (std::vector<bool>{false, true}));
+    // The same phrase evenly soft (everything light grey) has no word fainter than the others.
+    cv::Mat soft = crop.clone();
+    soft.setTo(150, crop < 200);
+    EXPECT_EQ(CardLayout::faintWords(soft, {first, second}), (std::vector<bool>{false, false}));
+    EXPECT_EQ(CardLayout::faintWords(crop, {first}), (std::vector<bool>{false}));
+}
+
+TEST(CardLayout, LeavesOutTheMarksOfAnEdgeReadBeforeALabel) {
+    EXPECT_EQ(CardLayout::splitLabelPhrase("| Berlaku Hingga"), (std::vector<std::string>{"Berlaku Hingga"}));
+    EXPECT_EQ(CardLayout::splitLabelPhrase("(| NIK :"), (std::vector<std::string>{"NIK", ":"}));
+    EXPECT_EQ(CardLayout::splitLabelPhrase("\u201C Berlaku Hingga."), (std::vector<std::string>{"Berlaku Hingga", ":"}));
+    // Marks inside or after the label are what was read there, and stay.
+    EXPECT_EQ(CardLayout::splitLabelPhrase("Berlaku | Hingga"), (std::vector<std::string>{"Berlaku | Hingga"}));
+    EXPECT_EQ(CardLayout::splitLabelPhrase("|"), (std::vector<std::string>{}));
+}
+
 TEST(CardLayout, TellsWhetherAPhraseHasTheShapeOfALabel) {
     EXPECT_TRUE(CardLayout::shapedLike("Bertaku Hingga", "Berlaku Hingga"));
     EXPECT_TRUE(CardLayout::shapedLike("Beriaku Hingga.", "Berlaku Hingga"));
