@@ -226,22 +226,23 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
     const auto read = withoutEndingColon(std::move(kept));
     for (const auto& label : labels) {
         const auto labelWords = words(label);
-        if (labelWords.empty() || !sameShape(read, labelWords)) continue;
+        if (labelWords.empty() || read.size() != labelWords.size()) continue;
         std::size_t letters = 0;
         for (const auto& word : labelWords) letters += symbolsOf(word).size();
         const bool longLabel = letters >= LONG_LABEL;
         const float closeAlternative = longLabel ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
         bool spelled = true, wornTaken = false;
         for (std::size_t w = 0; w < read.size() && spelled; ++w) {
-            spelled = spells(read[w], labelWords[w], closeAlternative);
-            if (!spelled && longLabel && !wornTaken && keptFaint[w]) {
-                const auto letters = symbolsOf(labelWords[w]);
-                const auto asPrinted = [&](std::size_t i) {
-                    return read[w][i].text == letters[i].text ||
-                           spells({read[w][i]}, letters[i].text, closeAlternative);
-                };
-                spelled = wornTaken = asPrinted(0) && asPrinted(letters.size() - 1);
-            }
+            const auto printed = symbolsOf(labelWords[w]);
+            spelled = read[w].size() == printed.size() && spells(read[w], labelWords[w], closeAlternative);
+            if (spelled || !longLabel || wornTaken || !keptFaint[w]) continue;
+            // Wear may break a letter in two or run two into one: a symbol more or less.
+            const std::size_t length = read[w].size();
+            if (length + 1 < printed.size() || length > printed.size() + 1) continue;
+            const auto asPrinted = [&](const SymbolReading& symbol, const SymbolReading& letter) {
+                return spells({symbol}, letter.text, closeAlternative);
+            };
+            spelled = wornTaken = asPrinted(read[w].front(), printed.front()) && asPrinted(read[w].back(), printed.back());
         }
         if (spelled) return label;
     }
@@ -250,7 +251,7 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
 
 std::vector<bool> CardLayout::faintWords(const cv::Mat& crop, const std::vector<cv::Rect>& wordBoxes) {
     // Of a word's ink (darker than INK_SHADE of white), the share that is dark (under DARK of it).
-    constexpr double DARK = 0.4, FAINTER = 0.5;
+    constexpr double DARK = 0.4, FAINTER = 0.7;
     const cv::Rect whole(0, 0, crop.cols, crop.rows);
     std::vector<int> ink(wordBoxes.size()), dark(wordBoxes.size());
     for (std::size_t w = 0; w < wordBoxes.size(); ++w) {

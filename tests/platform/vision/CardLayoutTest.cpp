@@ -177,7 +177,9 @@ TEST(CardLayout, ReadsAWornWordOfALongLabelOnlyWhereItIsPrintedFainter) {
         // What remains must agree with the label: its first and last letter, its length.
         {"Berlaku K..yua", {false, true}, std::nullopt},
         {"Berlaku H..yuo", {false, true}, std::nullopt},
-        {"Berlaku H.yua", {false, true}, std::nullopt},
+        {"Berlaku #(H=64)iinjua:", {false, true}, "Berlaku Hingga"},
+        {"Berlaku H.ya", {false, true}, std::nullopt},
+        {"Berlaku H....yua", {false, true}, std::nullopt},
         // Only one word may be worn, and the rest must be read as the label.
         {"Bertamu H..yua", {false, true}, std::nullopt},
         {"B..laku H..yua", {true, true}, std::nullopt},
