@@ -5,14 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "VisionFixtures.h"
+#include "card/CardTextReader.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/vision/TesseractTextRecognizer.h"
+#include "support/vision/VisionFixtures.h"
 
 namespace {
 
 using platform::dispatch::RunLoop;
-using platform::vision::TesseractTextRecognizer;
+using velmora::card::CardTextReader;
 using platform::vision::Text;
 using platform::vision::VisionImage;
 using ::testing::AllOf;
@@ -36,16 +36,16 @@ std::vector<std::string> linesOf(const Text& text) {
 }
 
 // Real recognition runs on a worker thread; the main queue is driven on the real clock.
-class TesseractTextRecognizerTest : public ::testing::Test {
+class CardTextReaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { recognizer = std::make_shared<TesseractTextRecognizer>(); }
+    static void SetUpTestSuite() { recognizer = std::make_shared<CardTextReader>(); }
     static void TearDownTestSuite() { recognizer.reset(); }
     void SetUp() override {
         RunLoop::main().reset();
         RunLoop::main().setClock(nullptr);
     }
 
-    static std::shared_ptr<Report> start(TesseractTextRecognizer& r, const VisionImage& image) {
+    static std::shared_ptr<Report> start(CardTextReader& r, const VisionImage& image) {
         auto report = std::make_shared<Report>();
         r.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
             report->called = true;
@@ -60,10 +60,10 @@ protected:
         return RunLoop::main().runUntil([&] { return report->called; }, 600);
     }
 
-    static inline std::shared_ptr<TesseractTextRecognizer> recognizer;
+    static inline std::shared_ptr<CardTextReader> recognizer;
 };
 
-TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValues) {
+TEST_F(CardTextReaderTest, ReadsTheLabelsOfACleanCardApartFromTheirValues) {
     const auto report =
         start(*recognizer, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
     EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
@@ -81,10 +81,10 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValu
     EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
 }
 
-TEST_F(TesseractTextRecognizerTest, ReadsTheWholeLabelColumnWhenNoLinesAreExpected) {
-    TesseractTextRecognizer::Options options;
+TEST_F(CardTextReaderTest, ReadsTheWholeLabelColumnWhenNoLinesAreExpected) {
+    CardTextReader::Options options;
     options.expectedLines.clear();
-    TesseractTextRecognizer whole(options);
+    CardTextReader whole(options);
     const auto report = start(whole, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
     ASSERT_TRUE(waitFor(report));
     ASSERT_TRUE(report->text);
@@ -99,7 +99,7 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheWholeLabelColumnWhenNoLinesAreExpect
 // Photos as real ones are: background print and tint under the text, the colon set right after
 // the label, a card held in a hand, a soft 900 x 1200 frame. Several seeds each, not one; a hard
 // photo may be missed, as a phone's recognizer misses some.
-TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhotos) {
+TEST_F(CardTextReaderTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhotos) {
     using velmora::cardgen::Variant;
     for (Variant v : {Variant::Printed, Variant::HandHeld, Variant::Soft900}) {
         int both = 0;
@@ -121,7 +121,7 @@ TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhoto
 // copy reads right; on the soft ones no copy does, while the recogniser weighs the l a close second.
 // (Blurred seed 102's label was read only from a card outline a couple of per cent off; from its
 // exact outline, or the generator's own corners, it stays "Bertaku Hingga".)
-TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
+TEST_F(CardTextReaderTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
     using velmora::cardgen::Variant;
     const std::pair<Variant, std::uint32_t> photos[] = {
         {Variant::Blurred, 104}, {Variant::Blurred, 117},
@@ -138,7 +138,7 @@ TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunToge
 
 // Hand-held photos that the phone's movement smeared by 7 to 13 pixels, across labels about 17
 // pixels high: as taken, their labels read as nothing like "NIK" or "Berlaku Hingga".
-TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
+TEST_F(CardTextReaderTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
     using velmora::cardgen::Variant;
     for (std::uint32_t seed : {107u, 111u, 112u, 120u}) {
         SCOPED_TRACE(velmora::testing::cardPhoto(Variant::HandHeld, seed).name);
@@ -149,9 +149,9 @@ TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnceTheCamerasMovementIsUndon
     }
 }
 
-TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
+TEST_F(CardTextReaderTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
     // The recognizer may go before its report: the pending work does not depend on it.
-    auto shortLived = std::make_unique<TesseractTextRecognizer>();
+    auto shortLived = std::make_unique<CardTextReader>();
     const auto report = start(*shortLived, VisionImage(platform::graphics::Image()));
     shortLived.reset();
     EXPECT_FALSE(report->called);
@@ -163,7 +163,7 @@ TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) 
     EXPECT_FALSE(report->error->empty());
 }
 
-TEST_F(TesseractTextRecognizerTest, AnEmptyCompletionIsTolerated) {
+TEST_F(CardTextReaderTest, AnEmptyCompletionIsTolerated) {
     recognizer->process(VisionImage(platform::graphics::Image()), {});
     auto report = start(*recognizer, VisionImage(platform::graphics::Image()));
     ASSERT_TRUE(waitFor(report));

@@ -7,21 +7,21 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "VisionFixtures.h"
-#include "platform/vision/DlibFaceLandmarksDetector.h"
+#include "card/CardPortraitDetector.h"
 #include "platform/vision/ImageMat.h"
+#include "support/vision/VisionFixtures.h"
 
 namespace {
 
 using platform::graphics::ImageOrientation;
-using platform::vision::DlibFaceLandmarksDetector;
+using velmora::card::CardPortraitDetector;
 using platform::vision::FaceObservation;
 using platform::vision::ImageMat;
 using platform::vision::VisionImage;
 using velmora::cardgen::Variant;
 
-DlibFaceLandmarksDetector& detector() {
-    static DlibFaceLandmarksDetector shared;
+CardPortraitDetector& detector() {
+    static CardPortraitDetector shared;
     return shared;
 }
 
@@ -31,7 +31,7 @@ cv::Point2d centreInPixels(const FaceObservation& face, int width, int height) {
     return {(box.origin.x + box.size.width / 2) * width, (1 - (box.origin.y + box.size.height / 2)) * height};
 }
 
-TEST(DlibFaceLandmarksDetector, FindsThePortraitOnACardInNormalisedCoordinates) {
+TEST(CardPortraitDetector, FindsThePortraitOnACardInNormalisedCoordinates) {
     const auto& photo = velmora::testing::cardPhoto(Variant::Clean, 1);
     const auto& image = velmora::testing::cardImage(Variant::Clean, 1);
 
@@ -53,7 +53,7 @@ TEST(DlibFaceLandmarksDetector, FindsThePortraitOnACardInNormalisedCoordinates) 
     EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
 }
 
-TEST(DlibFaceLandmarksDetector, TurnsThePictureByItsOrientationFirst) {
+TEST(CardPortraitDetector, TurnsThePictureByItsOrientationFirst) {
     const auto& photo = velmora::testing::cardPhoto(Variant::Clean, 1);
     const cv::Mat upright = ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(Variant::Clean, 1)));
     // Stored turned a quarter clockwise; "left" says to turn it back anticlockwise.
@@ -88,14 +88,14 @@ TEST_P(FaceFreePhotosTest, FindsNoFace) {
 
 // The last rows: empty photo areas as real cards show them (a plain blue ground, a bare frame,
 // print showing through). Nothing there reaches the detector's boundary where a face would sit.
-INSTANTIATE_TEST_SUITE_P(DlibFaceLandmarksDetector, FaceFreePhotosTest,
+INSTANTIATE_TEST_SUITE_P(CardPortraitDetector, FaceFreePhotosTest,
                          ::testing::Values(FaceFreePhotos{Variant::NoFace, {1, 2, 3}},
                                            FaceFreePhotos{Variant::NotACard, {1, 2, 3}},
                                            FaceFreePhotos{Variant::NoPortrait, {1, 2, 3}},
                                            FaceFreePhotos{Variant::NoPortrait, {103, 118}},
                                            FaceFreePhotos{Variant::NoPortrait, {134, 135}}));
 
-TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
+TEST(CardPortraitDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
     // Out of focus, these portraits score below the threshold at the area's usual size.
     for (std::uint32_t seed : {105u, 113u, 119u}) {
         const auto& photo = velmora::testing::cardPhoto(Variant::Blurred, seed);
@@ -108,7 +108,7 @@ TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
     }
 }
 
-TEST(DlibFaceLandmarksDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFaceSits) {
+TEST(CardPortraitDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFaceSits) {
     // Hand-held shots streaked by motion, deep, brown and medium faces on red or blue: each scores
     // below the minimum everywhere, and is found in the portrait's place once the area's contrast is
     // equalised or at the detector's own boundary there. (Seed 110's face sits so close to that
@@ -124,7 +124,7 @@ TEST(DlibFaceLandmarksDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFace
     }
 }
 
-TEST(DlibFaceLandmarksDetector, FindsADarkFaceOnASaturatedGroundAtItsBrightestChannel) {
+TEST(CardPortraitDetector, FindsADarkFaceOnASaturatedGroundAtItsBrightestChannel) {
     // A deep face under glare on red, a brown one streaked by motion on blue: in grey each is a dark
     // patch on a dark ground that no look at the grey area finds, equalised or not.
     const std::pair<Variant, std::uint32_t> photos[] = {{Variant::Glare, 924}, {Variant::HandHeld, 704}};
@@ -152,7 +152,7 @@ cv::Mat portraitOnPlainGround(int width, cv::Point at) {
     return picture;
 }
 
-TEST(DlibFaceLandmarksDetector, FindsACardsPortraitWhateverItsSkinToneAndGround) {
+TEST(CardPortraitDetector, FindsACardsPortraitWhateverItsSkinToneAndGround) {
     // Portraits of every skin tone on red and blue, on cards as real photos show them; the area
     // searched is the card's, not a skin-coloured patch. A face found lies in the portrait.
     std::set<std::string> seen;
@@ -177,14 +177,14 @@ TEST(DlibFaceLandmarksDetector, FindsACardsPortraitWhateverItsSkinToneAndGround)
     EXPECT_GE(seen.size(), 4u) << "the seeds must show several skin tones and grounds";
 }
 
-TEST(DlibFaceLandmarksDetector, ReportsALargeFaceOnceWhateverTheWaysThatFindIt) {
+TEST(CardPortraitDetector, ReportsALargeFaceOnceWhateverTheWaysThatFindIt) {
     const cv::Mat picture = portraitOnPlainGround(560, {300, 400});
     ASSERT_FALSE(picture.empty());
     for (bool closer : {false, true}) {
         SCOPED_TRACE(closer ? "closer looks" : "whole picture only");
-        DlibFaceLandmarksDetector::Options options;
+        CardPortraitDetector::Options options;
         options.lookCloser = closer;
-        DlibFaceLandmarksDetector own(options);
+        CardPortraitDetector own(options);
         const auto result = own.perform(VisionImage(ImageMat::toImage(picture)));
         ASSERT_FALSE(result.error);
         ASSERT_EQ(result.observations.size(), 1u);
@@ -193,7 +193,7 @@ TEST(DlibFaceLandmarksDetector, ReportsALargeFaceOnceWhateverTheWaysThatFindIt) 
     }
 }
 
-TEST(DlibFaceLandmarksDetector, AnImageWithoutBitmapIsAnError) {
+TEST(CardPortraitDetector, AnImageWithoutBitmapIsAnError) {
     const auto result = detector().perform(VisionImage(platform::graphics::Image()));
     EXPECT_TRUE(result.error);
     EXPECT_TRUE(result.observations.empty());

@@ -1,4 +1,4 @@
-#include "platform/vision/CardRectifier.h"
+#include "card/CardRectifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,10 @@
 
 #include "platform/vision/ImageMat.h"
 
-namespace platform::vision {
+namespace velmora::card {
+
+using platform::vision::ImageMat;
+using platform::vision::VisionImage;
 
 namespace {
 
@@ -401,7 +404,7 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const VisionImage& ph
     using Answer = std::shared_future<std::optional<Quad>>;
     struct Entry {
         std::weak_ptr<const void> bitmap;  // never keeps a photo alive
-        graphics::ImageOrientation orientation;
+        platform::graphics::ImageOrientation orientation;
         Answer answer;
     };
     // The photos asked about lately; an entry goes once its photo is gone, or when more than a few
@@ -458,4 +461,4 @@ cv::Mat CardRectifier::rectify(const cv::Mat& picture, const Quad& corners, int 
     return card;
 }
 
-}  // namespace platform::vision
+}  // namespace velmora::card
