@@ -1,0 +1,92 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/vision/ImageMat.h"
+#include "platform/vision/TesseractTextRecognizer.h"
+
+namespace {
+
+using platform::dispatch::RunLoop;
+using platform::vision::ImageMat;
+using platform::vision::TesseractTextRecognizer;
+using platform::vision::Text;
+using platform::vision::VisionImage;
+using ::testing::ElementsAre;
+
+struct Report {
+    bool called = false;
+    bool onMainQueue = false;
+    std::optional<Text> text;
+    std::optional<std::string> error;
+};
+
+std::vector<std::string> linesOf(const Text& text) {
+    std::vector<std::string> lines;
+    for (const auto& block : text.blocks) {
+        for (const auto& line : block.lines) lines.push_back(line.text);
+    }
+    return lines;
+}
+
+// Dark printed lines on a light ground, one below the other.
+VisionImage printed(const std::vector<std::string>& lines) {
+    cv::Mat page(120 + 90 * static_cast<int>(lines.size()), 1000, CV_8UC3, cv::Scalar(235, 240, 245));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        cv::putText(page, lines[i], {60, 110 + 90 * static_cast<int>(i)}, cv::FONT_HERSHEY_DUPLEX, 1.6,
+                    cv::Scalar(20, 20, 20), 2, cv::LINE_AA);
+    }
+    return VisionImage(ImageMat::toImage(page));
+}
+
+// Real recognition runs on a worker thread; the main queue is driven on the real clock.
+class TesseractTextRecognizerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(nullptr);
+    }
+
+    static std::shared_ptr<Report> recognise(TesseractTextRecognizer& recognizer, const VisionImage& image) {
+        auto report = std::make_shared<Report>();
+        recognizer.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
+            report->called = true;
+            report->onMainQueue = RunLoop::main().isCurrent();
+            report->text = std::move(text);
+            report->error = std::move(error);
+        });
+        EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
+        // Generous: sanitizer builds recognise far more slowly.
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return report->called; }, 600));
+        EXPECT_TRUE(report->onMainQueue);
+        return report;
+    }
+};
+
+TEST_F(TesseractTextRecognizerTest, ReadsAPictureAsAPageOrAsOneLine) {
+    TesseractTextRecognizer page;
+    const auto pageReport = recognise(page, printed({"SELAMAT DATANG", "NOMOR 4821"}));
+    ASSERT_FALSE(pageReport->error) << *pageReport->error;
+    ASSERT_TRUE(pageReport->text);
+    EXPECT_THAT(linesOf(*pageReport->text), ElementsAre("SELAMAT DATANG", "NOMOR 4821"));
+
+    TesseractTextRecognizer line({.segmentation = TesseractTextRecognizer::Segmentation::line});
+    const auto lineReport = recognise(line, printed({"SELAMAT DATANG"}));
+    ASSERT_FALSE(lineReport->error) << *lineReport->error;
+    ASSERT_TRUE(lineReport->text);
+    EXPECT_THAT(linesOf(*lineReport->text), ElementsAre("SELAMAT DATANG"));
+}
+
+TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
+    TesseractTextRecognizer recognizer;
+    const auto report = recognise(recognizer, VisionImage(platform::graphics::Image()));
+    EXPECT_TRUE(report->error);
+    EXPECT_FALSE(report->text);
+}
+
+}  // namespace
