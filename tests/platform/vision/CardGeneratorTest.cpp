@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <set>
 
-#include "VisionFixtures.h"
+#include "support/vision/VisionFixtures.h"
 #include "tools/cardgen/CardGenerator.h"
 
 namespace {
