@@ -514,14 +514,16 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng, const CardTraits& t
         const int labelX = 60 + rows[i].indent;
         if (labels) label(rows[i].label, labelX, top, height, traits.genuine, colonX);
         text(img, rows[i].value, valueX, top, height, false, ink);
-        if (i == 2) {
+        if (i == 2 && !labels) {
+            text(img, "O", 1140, top, height, false, ink);
+        } else if (i == 2) {
             const std::string group = rng.pick(std::vector<std::string>{"A", "B", "O", "AB", "-"});
-            if (labels && traits.genuine) {
+            if (traits.genuine) {
                 text(img, "Gol. Darah" + (joinedColon.empty() ? std::string(" :") : joinedColon) + " " + group,
                      traits.golX, top, height, false, ink);
             } else {
-                if (labels) text(img, "Gol. Darah", 880, top, height, false, ink);
-                text(img, labels ? ": " + group : "O", 1140, top, height, false, ink);
+                text(img, "Gol. Darah", 880, top, height, false, ink);
+                text(img, ": " + group, 1140, top, height, false, ink);
             }
         }
         // A long address runs onto a second line, and every later row moves down with it.
@@ -923,7 +925,11 @@ CardTraits drawTraits(Variant variant, std::uint32_t seed) {
         traits.validity = until;
     }
     traits.printSeed = cardSeed(variant, seed) ^ 0x2545F491u;
-    if (variant == Variant::BlueCast) traits.validity = "SEUMUR HIDUP";
+    // The photo on which the last row went unread had it near the card's lower edge.
+    if (variant == Variant::BlueCast) {
+        traits.validity = "SEUMUR HIDUP";
+        traits.addressWraps = true;
+    }
     if (variant == Variant::Worn) traits.wornHingga = true;
     return traits;
 }
