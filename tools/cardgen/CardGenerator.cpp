@@ -450,7 +450,11 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng, const CardTraits& t
     const std::string joinedColon =
         lifelike && rng.chance(0.5) ? (rng.chance(0.5) ? ":" : " :") : std::string();
     auto label = [&](const std::string& name, int x, int top, int size, bool isBold, int colonAt) {
-        if (!joinedColon.empty()) {
+        if (traits.genuine && joinedColon == " :") {
+            // Genuine cards that set the colon apart leave about a letter's width before it.
+            const int end = x + text(img, name, x, top, size, isBold, ink);
+            text(img, ":", end + width("N", size, isBold), top, size, isBold, ink);
+        } else if (!joinedColon.empty()) {
             text(img, name + joinedColon, x, top, size, isBold, ink);
         } else {
             text(img, name, x, top, size, isBold, ink);
@@ -1071,7 +1075,8 @@ Pose CardGenerator::Impl::pose(Variant variant, Rng& rng) const {
             pose.quality = rng.integer(40, 90);
             break;
         case Variant::Scan:
-            pose.widthFraction = rng.uniform(0.83, 0.87);
+            // Some scans are cropped close, the card nearly filling them.
+            pose.widthFraction = rng.chance(0.6) ? rng.uniform(0.83, 0.87) : rng.uniform(0.89, 0.92);
             pose.tilt = rng.uniform(-0.5, 0.5);
             pose.scanned = true;
             pose.scannerMargin = rng.chance(0.6) ? rng.uniform(12, 45) : 0;
