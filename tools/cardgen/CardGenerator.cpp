@@ -450,7 +450,11 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng, const CardTraits& t
     const std::string joinedColon =
         lifelike && rng.chance(0.5) ? (rng.chance(0.5) ? ":" : " :") : std::string();
     auto label = [&](const std::string& name, int x, int top, int size, bool isBold, int colonAt) {
-        if (!joinedColon.empty()) {
+        if (traits.genuine && joinedColon == " :") {
+            // Genuine cards that set the colon apart leave about a letter's width before it.
+            const int end = x + text(img, name, x, top, size, isBold, ink);
+            text(img, ":", end + width("N", size, isBold), top, size, isBold, ink);
+        } else if (!joinedColon.empty()) {
             text(img, name + joinedColon, x, top, size, isBold, ink);
         } else {
             text(img, name, x, top, size, isBold, ink);
@@ -514,14 +518,16 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng, const CardTraits& t
         const int labelX = 60 + rows[i].indent;
         if (labels) label(rows[i].label, labelX, top, height, traits.genuine, colonX);
         text(img, rows[i].value, valueX, top, height, false, ink);
-        if (i == 2) {
+        if (i == 2 && !labels) {
+            text(img, "O", 1140, top, height, false, ink);
+        } else if (i == 2) {
             const std::string group = rng.pick(std::vector<std::string>{"A", "B", "O", "AB", "-"});
-            if (labels && traits.genuine) {
+            if (traits.genuine) {
                 text(img, "Gol. Darah" + (joinedColon.empty() ? std::string(" :") : joinedColon) + " " + group,
                      traits.golX, top, height, false, ink);
             } else {
-                if (labels) text(img, "Gol. Darah", 880, top, height, false, ink);
-                text(img, labels ? ": " + group : "O", 1140, top, height, false, ink);
+                text(img, "Gol. Darah", 880, top, height, false, ink);
+                text(img, ": " + group, 1140, top, height, false, ink);
             }
         }
         // A long address runs onto a second line, and every later row moves down with it.
@@ -923,7 +929,11 @@ CardTraits drawTraits(Variant variant, std::uint32_t seed) {
         traits.validity = until;
     }
     traits.printSeed = cardSeed(variant, seed) ^ 0x2545F491u;
-    if (variant == Variant::BlueCast) traits.validity = "SEUMUR HIDUP";
+    // The photo on which the last row went unread had it near the card's lower edge.
+    if (variant == Variant::BlueCast) {
+        traits.validity = "SEUMUR HIDUP";
+        traits.addressWraps = true;
+    }
     if (variant == Variant::Worn) traits.wornHingga = true;
     return traits;
 }
@@ -1065,7 +1075,8 @@ Pose CardGenerator::Impl::pose(Variant variant, Rng& rng) const {
             pose.quality = rng.integer(40, 90);
             break;
         case Variant::Scan:
-            pose.widthFraction = rng.uniform(0.83, 0.87);
+            // Some scans are cropped close, the card nearly filling them.
+            pose.widthFraction = rng.chance(0.6) ? rng.uniform(0.83, 0.87) : rng.uniform(0.89, 0.92);
             pose.tilt = rng.uniform(-0.5, 0.5);
             pose.scanned = true;
             pose.scannerMargin = rng.chance(0.6) ? rng.uniform(12, 45) : 0;

@@ -37,7 +37,7 @@ enum class Variant {
     LookAlike,   // another card of the same make-up whose labels are not the e-KTP's
     NoPortrait,  // a real-looking e-KTP whose photo area is empty
     Scene,       // no card: papers, a printed portrait, a receipt, as real photos go
-    Scan,        // a crisp flat scan, upright, on a grey ground, often with the scanner's white margin
+    Scan,        // a crisp flat scan: upright, 83 to 92 % of the frame wide on grey, often in a white margin
     BlueCast,    // a slightly soft phone photo with a blue cast, valid "SEUMUR HIDUP"
     HeldUp,      // held up in front of its owner's face, fingers over its top edge
     Worn,        // held in a hand, the "Hingga" of its validity label partly worn away

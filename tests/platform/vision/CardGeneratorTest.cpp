@@ -79,7 +79,7 @@ TEST(CardGenerator, HardGenuineKindsTellWhereTheirCardAndPortraitLie) {
         double steepest;           // degrees
     };
     const Case cases[] = {
-        {Variant::Scan, 0.82, 0.88, 0.6},
+        {Variant::Scan, 0.82, 0.93, 0.6},
         {Variant::BlueCast, 0.64, 0.92, 5.5},
         {Variant::HeldUp, 0.55, 0.8, 7},
         {Variant::Worn, 0.54, 0.82, 9},
