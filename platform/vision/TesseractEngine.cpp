@@ -128,6 +128,9 @@ TesseractEngine::LineReading TesseractEngine::readLineWithAlternatives(const cv:
             if (!word || !*word.get()) continue;
             if (!line.text.empty()) line.text += ' ';
             line.text += word.get();
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+            line.boxes.emplace_back(left, top, right - left, bottom - top);
             WordReading symbols;
             do {
                 std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));

@@ -36,10 +36,12 @@ public:
     // Reads one line of text standing alone on a picture; empty when nothing is read.
     std::string readLine(const cv::Mat& gray);
     // Reads one line as above, keeping for every symbol the alternatives the line recogniser
-    // weighed for it. Listing them costs a little on every line.
+    // weighed for it, and every word's box on the picture. Listing them costs a little on every
+    // line.
     struct LineReading {
         std::string text;
         std::vector<WordReading> words;
+        std::vector<cv::Rect> boxes;  // one a word
     };
     LineReading readLineWithAlternatives(const cv::Mat& gray);
 

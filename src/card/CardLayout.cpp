@@ -109,6 +109,22 @@ bool spells(const CardLayout::WordReading& word, const std::string& wanted, floa
     return true;
 }
 
+// Whether a faint word reads as `printed` worn: the letters that remain, in order, taken as read or
+// at a close alternative, are at least half of the printed word's (a longest common subsequence),
+// and wear has broken or run together no more than WORN_SYMBOLS of them.
+bool readsAsWorn(const CardLayout::WordReading& word, const CardLayout::WordReading& printed, float closeAlternative) {
+    constexpr std::size_t WORN_SYMBOLS = 2;
+    if (word.size() + WORN_SYMBOLS < printed.size() || word.size() > printed.size() + WORN_SYMBOLS) return false;
+    std::vector<std::vector<std::size_t>> common(word.size() + 1, std::vector<std::size_t>(printed.size() + 1, 0));
+    for (std::size_t i = 1; i <= word.size(); ++i) {
+        for (std::size_t j = 1; j <= printed.size(); ++j) {
+            const bool same = spells({word[i - 1]}, printed[j - 1].text, closeAlternative);
+            common[i][j] = same ? common[i - 1][j - 1] + 1 : std::max(common[i - 1][j], common[i][j - 1]);
+        }
+    }
+    return 2 * common[word.size()][printed.size()] >= printed.size();
+}
+
 }  // namespace
 
 cv::Mat CardLayout::inkContrast(const cv::Mat& bgr) {
@@ -238,13 +254,7 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
             const auto printed = symbolsOf(labelWords[w]);
             spelled = read[w].size() == printed.size() && spells(read[w], labelWords[w], closeAlternative);
             if (spelled || !longLabel || wornTaken || !keptFaint[w]) continue;
-            // Wear may break a letter in two or run two into one: a symbol more or less.
-            const std::size_t length = read[w].size();
-            if (length + 1 < printed.size() || length > printed.size() + 1) continue;
-            const auto asPrinted = [&](const SymbolReading& symbol, const SymbolReading& letter) {
-                return spells({symbol}, letter.text, closeAlternative);
-            };
-            spelled = wornTaken = asPrinted(read[w].front(), printed.front()) && asPrinted(read[w].back(), printed.back());
+            spelled = wornTaken = readsAsWorn(read[w], printed, closeAlternative);
         }
         if (spelled) return label;
     }

@@ -65,11 +65,12 @@ public:
     // second; a word with two letters off, a letter read crisply, or a phrase of other words or
     // lengths ("Masa Berlaku", "No. KTA") spells no label.
     //
-    // Wear fades a word of a label until some of its letters read as other marks ("Berlaku H..yua"),
-    // which a person still reads from the rest of the label and the letters that remain. So in a
-    // label of at least LONG_LABEL letters, one word that `faint` marks as printed visibly fainter
-    // than the rest of the phrase (see faintWords) counts when it has the label word's number of
-    // symbols and its first and last read as printed; every other word must spell its word as above.
+    // Wear fades a word of a label until some of its letters read as other marks or not at all
+    // ("Berlaku H..gua", "Berlaku ngga"), which a person still reads from the rest of the label and
+    // the letters that remain. So in a label of at least LONG_LABEL letters, one word that `faint`
+    // marks as printed visibly fainter than the rest of the phrase (see faintWords) counts when at
+    // least half of its letters remain in order (as read or at a close alternative) and it has at
+    // most two symbols more or fewer; every other word must spell its word as above.
     static std::optional<std::string> labelAmongAlternatives(const std::vector<WordReading>& phrase,
                                                              const std::vector<std::string>& labels,
                                                              const std::vector<bool>& faint = {});

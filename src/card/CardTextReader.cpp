@@ -55,10 +55,21 @@ bool hasLine(const Text& text, const std::string& wanted) {
 // fades and it reads as an i. Such phrases read right far more often narrowed to 0.7 of their
 // width and unsharp-masked hard than only sharpened; the letters keep their height, by which the
 // line recogniser sizes them.
+constexpr double BLURRED_NARROWING = 0.7;
 cv::Mat blurredLetters(const cv::Mat& crop) {
     cv::Mat narrowed;
-    cv::resize(crop, narrowed, {}, 0.7, 1, cv::INTER_AREA);
+    cv::resize(crop, narrowed, {}, BLURRED_NARROWING, 1, cv::INTER_AREA);
     return ImageMat::sharpened(narrowed, 1.5, 3.0);
+}
+
+// Boxes stretched across by `factor`, as on a picture that much wider.
+std::vector<cv::Rect> widened(std::vector<cv::Rect> boxes, double factor) {
+    for (auto& box : boxes) {
+        const int right = static_cast<int>(std::ceil(box.br().x * factor));
+        box.x = static_cast<int>(box.x * factor);
+        box.width = right - box.x;
+    }
+    return boxes;
 }
 
 // The expected lines that `text` does not hold yet.
@@ -143,9 +154,13 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     // Still missing a label: each phrase again, weighing the recogniser's close alternatives for
     // the missing labels' letters. The phrase as first read when it has such a label's shape, and
     // its narrowed and sharpened copy.
-    const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading) {
+    // its narrowed and sharpened copy. Whether a word is printed fainter than the rest is told on
+    // the phrase as it stands: sharpening turns faint strokes as black as the others.
+    const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading, double narrowing) {
         for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(i, std::move(line));
-        if (auto label = CardLayout::labelAmongAlternatives(reading.words, missingLines(seen, options)))
+        if (auto label = CardLayout::labelAmongAlternatives(
+                reading.words, missingLines(seen, options),
+                CardLayout::faintWords(crops[i], widened(reading.boxes, 1 / narrowing))))
             note(i, std::move(*label));
     };
     for (std::size_t i : order) {
@@ -153,10 +168,10 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
         const auto labels = missingLines(seen, options);
         if (std::any_of(labels.begin(), labels.end(),
                         [&](const std::string& label) { return CardLayout::shapedLike(readings[i], label); })) {
-            noteReading(i, engine.readLineWithAlternatives(crops[i]));
+            noteReading(i, engine.readLineWithAlternatives(crops[i]), 1);
             if (complete()) break;
         }
-        noteReading(i, engine.readLineWithAlternatives(blurredLetters(crops[i])));
+        noteReading(i, engine.readLineWithAlternatives(blurredLetters(crops[i])), BLURRED_NARROWING);
     }
     return columnOf(std::move(rows));
 }
@@ -225,6 +240,14 @@ CardTextReader::Outcome recognize(Engine& engine,
                 // row run into its value): the whole card, as a page.
                 outcome.secondPass = true;
                 addNewLines(text, readPage(engine, ink, options.wideGap));
+            }
+            if (missingExpected(text, options)) {
+                // The ink picture can lose what plain grey keeps (a print darker than the ground
+                // divided into the letters over it, a faint stroke pushed to white): the reading
+                // never does worse than reading the rectified card in grey as it stands.
+                cv::Mat gray;
+                cv::cvtColor(card, gray, cv::COLOR_BGR2GRAY);
+                addNewLines(text, readPage(engine, gray, options.wideGap));
             }
         } else if (options.rectifyCard) {
             // No card outline (a card filling the frame, or none at all): the whole picture as a

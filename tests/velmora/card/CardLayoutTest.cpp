@@ -168,21 +168,23 @@ TEST(CardLayout, ReadsAWornWordOfALongLabelOnlyWhereItIsPrintedFainter) {
         std::vector<bool> faint;
         std::optional<std::string> label;
     } cases[] = {
-        // Worn letters read as other marks; the first and last, and the word's length, remain.
-        {"Berlaku H..yua:", {false, true}, "Berlaku Hingga"},
+        // Worn letters read as other marks or not at all; half of them or more remain, in order.
+        {"Berlaku H..gua:", {false, true}, "Berlaku Hingga"},
         {"| Berlaku Hiroga", {false, false, true}, "Berlaku Hingga"},
+        {"Berlaku ngga", {false, true}, "Berlaku Hingga"},
+        {"Berlaku #(H=64)iinjua:", {false, true}, "Berlaku Hingga"},
         // Printed as dark as the rest, the same reading is a different word, not a worn one.
-        {"Berlaku H..yua:", {false, false}, std::nullopt},
-        {"Berlaku H..yua:", {}, std::nullopt},
-        // What remains must agree with the label: its first and last letter, its length.
+        {"Berlaku H..gua:", {false, false}, std::nullopt},
+        {"Berlaku H..gua:", {}, std::nullopt},
+        // Too little of the label's word remains, or wear made far more or fewer symbols of it.
         {"Berlaku K..yua", {false, true}, std::nullopt},
         {"Berlaku H..yuo", {false, true}, std::nullopt},
-        {"Berlaku #(H=64)iinjua:", {false, true}, "Berlaku Hingga"},
-        {"Berlaku H.ya", {false, true}, std::nullopt},
-        {"Berlaku H....yua", {false, true}, std::nullopt},
+        {"Berlaku Sampai", {false, true}, std::nullopt},
+        {"Berlaku Hga", {false, true}, std::nullopt},
+        {"Berlaku H.....gua", {false, true}, std::nullopt},
         // Only one word may be worn, and the rest must be read as the label.
-        {"Bertamu H..yua", {false, true}, std::nullopt},
-        {"B..laku H..yua", {true, true}, std::nullopt},
+        {"Bertamu H..gua", {false, true}, std::nullopt},
+        {"B..laku H..gua", {true, true}, std::nullopt},
         // A short label has too few letters left to vouch for a worn one.
         {"N.K", {true}, std::nullopt},
         {"Masa Berlaku", {true, true}, std::nullopt},
