@@ -194,6 +194,47 @@ std::vector<cv::Rect> CardLayout::labelPhrases(const cv::Mat& ink) {
     return firsts;
 }
 
+std::vector<cv::Rect> CardLayout::rowsOfLabel(const cv::Mat& ink, const std::string& label, std::size_t most) {
+    if (ink.empty()) return {};
+    const bool nik = label == "NIK";
+    if (!nik && label != "Berlaku Hingga") return {};
+    // Bands wide enough for an outline found a little off and for a wrapped address.
+    const double from = nik ? 0.14 : 0.74, to = nik ? 0.34 : 0.98;
+    // The labels' part of a row: from the card's margin to past its longest label's start.
+    const int left = static_cast<int>(0.03 * ink.cols), right = static_cast<int>(0.22 * ink.cols);
+    const int top = static_cast<int>(from * ink.rows), bottom = std::min(ink.rows, static_cast<int>(to * ink.rows));
+    const double letter = std::max(8.0, LETTER_HEIGHT * ink.rows);
+    // A row of text has ink in every pixel row of its letters' height; a guilloche line crossing
+    // the band leaves a few pixels a row.
+    const int least = std::max(2, (right - left) / 60);
+    std::vector<cv::Rect> rows;
+    int start = -1;
+    for (int y = top; y <= bottom; ++y) {
+        int inked = 0;
+        if (y < bottom) {
+            const uchar* row = ink.ptr<uchar>(y);
+            for (int x = left; x < right; ++x) inked += row[x] < 255 * INK_SHADE;
+        }
+        if (y < bottom && inked >= least) {
+            if (start < 0) start = y;
+        } else if (start >= 0) {
+            const int height = y - start;
+            if (height >= 0.4 * letter && height <= 2.2 * letter) {
+                rows.emplace_back(0, start, static_cast<int>(portraitArea().x * ink.cols), height);
+            }
+            start = -1;
+        }
+    }
+    // NIK: the tallest row; the validity label: the lowest.
+    if (nik) {
+        std::stable_sort(rows.begin(), rows.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.height > b.height; });
+    } else {
+        std::reverse(rows.begin(), rows.end());
+    }
+    if (rows.size() > most) rows.resize(most);
+    return rows;
+}
+
 std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) {
     std::vector<std::string> lines;
     std::string current;

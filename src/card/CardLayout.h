@@ -32,6 +32,14 @@ public:
     // or after a colon set close to its label).
     static std::vector<cv::Rect> labelPhrases(const cv::Mat& ink);
 
+    // The rows of an ink picture of a rectified card where the layout puts a label, likeliest first,
+    // found without the label column's phrases: the card's regulation layout prints the NIK row,
+    // larger than the others, under the header in the upper third, and the validity row last in the
+    // column near the lower edge, one row lower when the address wraps. Each is a band across the
+    // field part of the card, from the darkness profile of the label column's part of the band.
+    // At most `most` rows; none for other labels.
+    static std::vector<cv::Rect> rowsOfLabel(const cv::Mat& ink, const std::string& label, std::size_t most = 2);
+
     // Splits a recognised line where a form's label ends: before a word that is a colon, or after
     // the colon that ends a word ("Berlaku Hingga: 24-01-2017" gives "Berlaku Hingga" and
     // ": 24-01-2017"; "NIK :" gives "NIK" and ":"). A colon inside a word (a time) splits nothing.

@@ -1,6 +1,7 @@
 #include "card/CardTextReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <opencv2/imgproc.hpp>
@@ -176,6 +177,60 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     return columnOf(std::move(rows));
 }
 
+// The rows where the card's layout puts the labels still missing, each read as a single line from
+// the card's margin to the portrait, independently of the label column's phrases: a worn or faint
+// word that breaks a phrase, or a print crossing a row, does not move a row. The line's first run of
+// words (up to a wide gap or a colon) is the label, read as the column's phrases are.
+Text readLabelRows(Engine& engine, const cv::Mat& ink, const CardTextReader::Options& options) {
+    Text text;
+    text.blocks.emplace_back();
+    const auto note = [&](std::string line) {
+        if (!hasLine(text, line)) text.blocks.front().lines.push_back({std::move(line)});
+    };
+    const cv::Rect whole(0, 0, ink.cols, ink.rows);
+    for (const auto& label : options.expectedLines) {
+        for (const auto& row : CardLayout::rowsOfLabel(ink, label)) {
+            if (hasLine(text, label)) break;
+            const int pad = std::max(4, row.height / 3);
+            const int margin = static_cast<int>(0.01 * ink.cols);
+            cv::Mat crop = ink(cv::Rect(margin, row.y - pad, row.width - margin, row.height + 2 * pad) & whole);
+            const double factor = PHRASE_HEIGHT / row.height;
+            cv::resize(crop, crop, {}, factor, factor, factor > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
+            auto reading = engine.readLineWithAlternatives(crop);
+            // The label: the words before the first gap wider than wideGap times their height.
+            std::vector<int> heights;
+            for (const auto& box : reading.boxes) heights.push_back(box.height);
+            if (heights.empty()) continue;
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            const double gap = options.wideGap * heights[heights.size() / 2];
+            // Marks read from the card's edge before the label stand apart from it.
+            const auto hasLetter = [](const platform::vision::WordReading& word) {
+                return std::any_of(word.begin(), word.end(), [](const auto& symbol) {
+                    return !symbol.text.empty() && std::isalnum(static_cast<unsigned char>(symbol.text.front()));
+                });
+            };
+            std::size_t begin = 0;
+            while (begin < reading.words.size() && !hasLetter(reading.words[begin])) ++begin;
+            if (begin == reading.words.size()) continue;
+            std::size_t end = begin + 1;
+            while (end < reading.boxes.size() && reading.boxes[end].x - reading.boxes[end - 1].br().x <= gap) ++end;
+            reading.words = {reading.words.begin() + static_cast<long>(begin), reading.words.begin() + static_cast<long>(end)};
+            reading.boxes = {reading.boxes.begin() + static_cast<long>(begin), reading.boxes.begin() + static_cast<long>(end)};
+            std::string phrase;
+            for (const auto& word : reading.words) {
+                if (!phrase.empty()) phrase += ' ';
+                for (const auto& symbol : word) phrase += symbol.text;
+            }
+            for (auto& line : CardLayout::splitLabelPhrase(phrase)) note(std::move(line));
+            if (auto found = CardLayout::labelAmongAlternatives(reading.words, {label},
+                                                                CardLayout::faintWords(crop, reading.boxes)))
+                note(std::move(*found));
+        }
+    }
+    if (text.blocks.front().lines.empty()) text.blocks.clear();
+    return text;
+}
+
 // The ink picture of a card whose photo the camera smeared along `streak`, the smear undone.
 cv::Mat deblurredInk(const cv::Mat& card, const MotionBlur::Streak& streak) {
     cv::Mat ink = CardLayout::inkContrast(MotionBlur::deconvolved(card, streak));
@@ -230,6 +285,11 @@ CardTextReader::Outcome recognize(Engine& engine,
             const cv::Mat card = CardRectifier::rectify(picture, *quad, options.cardWidth);
             const cv::Mat ink = CardLayout::inkContrast(card);
             text = readLabelColumn(engine, ink, options);
+            if (missingExpected(text, options)) {
+                auto stillMissing = options;
+                stillMissing.expectedLines = missingLines(text, options);
+                addNewLines(text, readLabelRows(engine, ink, stillMissing));
+            }
             if (missingExpected(text, options)) {
                 auto stillMissing = options;
                 stillMissing.expectedLines = missingLines(text, options);
