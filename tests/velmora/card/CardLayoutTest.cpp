@@ -105,6 +105,34 @@ TEST(CardLayout, FindsTheLabelColumnOfARectifiedCard) {
     }
 }
 
+// The layout's rows found without the phrases fall on the label column's first and last phrases,
+// where a card's address wraps to a second line too (the blue-cast photo's always does).
+TEST(CardLayout, FindsTheRowsOfTheNikAndValidityLabelsWhereTheLayoutPutsThem) {
+    for (Variant v : {Variant::Clean, Variant::Printed, Variant::Scan, Variant::BlueCast}) {
+        const auto& photo = velmora::testing::cardPhoto(v, 1);
+        SCOPED_TRACE(photo.name);
+        CardRectifier::Quad corners;
+        std::copy(photo.cardCorners.begin(), photo.cardCorners.end(), corners.begin());
+        const cv::Mat ink = CardLayout::inkContrast(
+            CardRectifier::rectify(ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(v, 1))), corners, 1080));
+        const auto phrases = CardLayout::labelPhrases(ink);
+        ASSERT_GE(phrases.size(), 2u);
+        const auto overlap = [](const cv::Rect& row, const cv::Rect& phrase) {
+            return std::min(row.br().y, phrase.br().y) - std::max(row.y, phrase.y) > phrase.height / 2;
+        };
+        const auto nik = CardLayout::rowsOfLabel(ink, "NIK"), validity = CardLayout::rowsOfLabel(ink, "Berlaku Hingga");
+        ASSERT_FALSE(nik.empty());
+        ASSERT_FALSE(validity.empty());
+        EXPECT_TRUE(overlap(nik.front(), phrases.front()));
+        EXPECT_TRUE(overlap(validity.front(), phrases.back()));
+        EXPECT_LE(nik.size(), 2u);
+        EXPECT_LE(nik.front().br().x, ink.cols * CardLayout::portraitArea().x + 1) << "rows end at the portrait";
+        EXPECT_TRUE(CardLayout::rowsOfLabel(ink, "Nama").empty());
+    }
+    EXPECT_TRUE(CardLayout::rowsOfLabel(cv::Mat(681, 1080, CV_8U, cv::Scalar(255)), "NIK").empty());
+    EXPECT_TRUE(CardLayout::rowsOfLabel(cv::Mat(), "NIK").empty());
+}
+
 TEST(CardLayout, FindsNoPhrasesInAnEmptyPicture) {
     EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat()).empty());
     EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat(681, 1080, CV_8U, cv::Scalar(255))).empty());
