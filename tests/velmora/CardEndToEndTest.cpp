@@ -9,6 +9,7 @@
 
 #include "CardScreenTestSupport.h"
 #include "card/CardTextReader.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/graphics/Base64.h"
 #include "tools/cardgen/CardGenerator.h"

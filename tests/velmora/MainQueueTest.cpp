@@ -5,8 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/Sandbox.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "support/Sandbox.h"
 
 namespace velmora::testing {
 namespace {
