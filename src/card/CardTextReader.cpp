@@ -51,12 +51,13 @@ bool hasLine(const Text& text, const std::string& wanted) {
     return false;
 }
 
+constexpr double BLURRED_NARROWING = 0.7;
+
 // A phrase of a soft or blurred photo made readable again. Blur joins neighbouring thin strokes:
 // the arm of an r runs into the l after it, which then reads as a t ("Bertaku"), or an l's top
 // fades and it reads as an i. Such phrases read right far more often narrowed to 0.7 of their
 // width and unsharp-masked hard than only sharpened; the letters keep their height, by which the
 // line recogniser sizes them.
-constexpr double BLURRED_NARROWING = 0.7;
 cv::Mat blurredLetters(const cv::Mat& crop) {
     cv::Mat narrowed;
     cv::resize(crop, narrowed, {}, BLURRED_NARROWING, 1, cv::INTER_AREA);
@@ -154,7 +155,6 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
 
     // Still missing a label: each phrase again, weighing the recogniser's close alternatives for
     // the missing labels' letters. The phrase as first read when it has such a label's shape, and
-    // its narrowed and sharpened copy.
     // its narrowed and sharpened copy. Whether a word is printed fainter than the rest is told on
     // the phrase as it stands: sharpening turns faint strokes as black as the others.
     const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading, double narrowing) {
@@ -177,10 +177,50 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     return columnOf(std::move(rows));
 }
 
+// A line's label as a line recogniser read it: its first run of words, from the first word with a
+// letter or digit (marks read from the card's edge stand apart) up to a gap wider than `wideGap`
+// times the words' height, or to its colon.
+TesseractEngine::LineReading labelOfLine(TesseractEngine::LineReading line, double wideGap) {
+    const auto hasLetter = [](const platform::vision::WordReading& word) {
+        return std::any_of(word.begin(), word.end(), [](const auto& symbol) {
+            return !symbol.text.empty() && std::isalnum(static_cast<unsigned char>(symbol.text.front())) != 0;
+        });
+    };
+    const auto textOf = [](const platform::vision::WordReading& word) {
+        std::string text;
+        for (const auto& symbol : word) text += symbol.text;
+        return text;
+    };
+    std::size_t begin = 0;
+    while (begin < line.words.size() && !hasLetter(line.words[begin])) ++begin;
+    std::vector<int> heights;
+    for (const auto& box : line.boxes) heights.push_back(box.height);
+    std::size_t end = begin;
+    if (begin < line.words.size()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        const double gap = wideGap * heights[heights.size() / 2];
+        end = begin + 1;
+        const auto endsLabel = [&](std::size_t w) {
+            const std::string before = textOf(line.words[w - 1]), word = textOf(line.words[w]);
+            return line.boxes[w].x - line.boxes[w - 1].br().x > gap || (!before.empty() && before.back() == ':') ||
+                   (!word.empty() && word.front() == ':');
+        };
+        while (end < line.words.size() && !endsLabel(end)) ++end;
+    }
+    TesseractEngine::LineReading label;
+    for (std::size_t w = begin; w < end; ++w) {
+        if (!label.text.empty()) label.text += ' ';
+        label.text += textOf(line.words[w]);
+        label.words.push_back(std::move(line.words[w]));
+        label.boxes.push_back(line.boxes[w]);
+    }
+    return label;
+}
+
 // The rows where the card's layout puts the labels still missing, each read as a single line from
 // the card's margin to the portrait, independently of the label column's phrases: a worn or faint
-// word that breaks a phrase, or a print crossing a row, does not move a row. The line's first run of
-// words (up to a wide gap or a colon) is the label, read as the column's phrases are.
+// word that breaks a phrase, or a print crossing a row, does not move a row. The line's label is
+// read as the column's phrases are, with the recogniser's close alternatives.
 Text readLabelRows(Engine& engine, const cv::Mat& ink, const CardTextReader::Options& options) {
     Text text;
     text.blocks.emplace_back();
@@ -196,32 +236,8 @@ Text readLabelRows(Engine& engine, const cv::Mat& ink, const CardTextReader::Opt
             cv::Mat crop = ink(cv::Rect(margin, row.y - pad, row.width - margin, row.height + 2 * pad) & whole);
             const double factor = PHRASE_HEIGHT / row.height;
             cv::resize(crop, crop, {}, factor, factor, factor > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
-            auto reading = engine.readLineWithAlternatives(crop);
-            // The label: the words before the first gap wider than wideGap times their height.
-            std::vector<int> heights;
-            for (const auto& box : reading.boxes) heights.push_back(box.height);
-            if (heights.empty()) continue;
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            const double gap = options.wideGap * heights[heights.size() / 2];
-            // Marks read from the card's edge before the label stand apart from it.
-            const auto hasLetter = [](const platform::vision::WordReading& word) {
-                return std::any_of(word.begin(), word.end(), [](const auto& symbol) {
-                    return !symbol.text.empty() && std::isalnum(static_cast<unsigned char>(symbol.text.front()));
-                });
-            };
-            std::size_t begin = 0;
-            while (begin < reading.words.size() && !hasLetter(reading.words[begin])) ++begin;
-            if (begin == reading.words.size()) continue;
-            std::size_t end = begin + 1;
-            while (end < reading.boxes.size() && reading.boxes[end].x - reading.boxes[end - 1].br().x <= gap) ++end;
-            reading.words = {reading.words.begin() + static_cast<long>(begin), reading.words.begin() + static_cast<long>(end)};
-            reading.boxes = {reading.boxes.begin() + static_cast<long>(begin), reading.boxes.begin() + static_cast<long>(end)};
-            std::string phrase;
-            for (const auto& word : reading.words) {
-                if (!phrase.empty()) phrase += ' ';
-                for (const auto& symbol : word) phrase += symbol.text;
-            }
-            for (auto& line : CardLayout::splitLabelPhrase(phrase)) note(std::move(line));
+            const auto reading = labelOfLine(engine.readLineWithAlternatives(crop), options.wideGap);
+            for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(std::move(line));
             if (auto found = CardLayout::labelAmongAlternatives(reading.words, {label},
                                                                 CardLayout::faintWords(crop, reading.boxes)))
                 note(std::move(*found));
@@ -302,9 +318,8 @@ CardTextReader::Outcome recognize(Engine& engine,
                 addNewLines(text, readPage(engine, ink, options.wideGap));
             }
             if (missingExpected(text, options)) {
-                // The ink picture can lose what plain grey keeps (a print darker than the ground
-                // divided into the letters over it, a faint stroke pushed to white): the reading
-                // never does worse than reading the rectified card in grey as it stands.
+                // The ink picture and the rows found on it can lose letters that a page reading of
+                // the rectified card in plain grey keeps; the reading must never do worse than that.
                 cv::Mat gray;
                 cv::cvtColor(card, gray, cv::COLOR_BGR2GRAY);
                 addNewLines(text, readPage(engine, gray, options.wideGap));
