@@ -194,12 +194,34 @@ std::vector<cv::Rect> CardLayout::labelPhrases(const cv::Mat& ink) {
     return firsts;
 }
 
+namespace {
+// The bands of a rectified card's height where the layout puts a label's row: wide enough for an
+// outline found a little off and for a wrapped address.
+std::optional<std::pair<double, double>> bandOf(const std::string& label) {
+    if (label == "NIK") return std::pair{0.14, 0.28};
+    if (label == "Berlaku Hingga") return std::pair{0.74, 0.98};
+    return std::nullopt;
+}
+}  // namespace
+
+bool CardLayout::mayHoldLabel(double middle, const std::string& label) {
+    const auto band = bandOf(label);
+    return !band || (middle >= band->first && middle <= band->second);
+}
+
+bool CardLayout::fitsLabel(double width, double height, const std::string& label) {
+    // A capital is about 0.7 of its height wide; the colon and the blank before it, two more.
+    constexpr double LETTER_WIDTH = 0.7, COLON_AND_BLANK = 2;
+    std::size_t symbols = 0;
+    for (const auto& word : words(label)) symbols += symbolsOf(word).size() + 1;
+    return height > 0 && width <= (static_cast<double>(symbols) - 1 + COLON_AND_BLANK) * LETTER_WIDTH * height;
+}
+
 std::vector<cv::Rect> CardLayout::rowsOfLabel(const cv::Mat& ink, const std::string& label, std::size_t most) {
-    if (ink.empty()) return {};
+    const auto band = bandOf(label);
+    if (ink.empty() || !band) return {};
     const bool nik = label == "NIK";
-    if (!nik && label != "Berlaku Hingga") return {};
-    // Bands wide enough for an outline found a little off and for a wrapped address.
-    const double from = nik ? 0.14 : 0.74, to = nik ? 0.34 : 0.98;
+    const auto [from, to] = *band;
     // The labels' part of a row: from the card's margin to past its longest label's start.
     const int left = static_cast<int>(0.03 * ink.cols), right = static_cast<int>(0.22 * ink.cols);
     const int top = static_cast<int>(from * ink.rows), bottom = std::min(ink.rows, static_cast<int>(to * ink.rows));

@@ -40,6 +40,16 @@ public:
     // At most `most` rows; none for other labels.
     static std::vector<cv::Rect> rowsOfLabel(const cv::Mat& ink, const std::string& label, std::size_t most = 2);
 
+    // Whether a row whose middle lies `middle` of the way down a rectified card (0 at the top, 1 at
+    // the bottom) is where the layout may put `label`'s row (the bands rowsOfLabel searches); true
+    // for a label the layout does not place.
+    static bool mayHoldLabel(double middle, const std::string& label);
+
+    // Whether a phrase `width` wide whose letters stand `height` high may be `label` (with a colon
+    // beside it): no wider than its letters and a colon, generously spaced. A blurred "No. KTA" may
+    // read "NAK" with an I weighed for its A, but it is twice as wide as "NIK".
+    static bool fitsLabel(double width, double height, const std::string& label);
+
     // Splits a recognised line where a form's label ends: before a word that is a colon, or after
     // the colon that ends a word ("Berlaku Hingga: 24-01-2017" gives "Berlaku Hingga" and
     // ": 24-01-2017"; "NIK :" gives "NIK" and ":"). A colon inside a word (a time) splits nothing.

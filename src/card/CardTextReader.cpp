@@ -157,11 +157,19 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     // the missing labels' letters. The phrase as first read when it has such a label's shape, and
     // its narrowed and sharpened copy. Whether a word is printed fainter than the rest is told on
     // the phrase as it stands: sharpening turns faint strokes as black as the others.
+    // A label is taken at alternatives only from a phrase where the layout puts its row and as wide
+    // as its letters: a blurred "Nama" read "NIA", or a blurred "No. KTA" read "NAK", each with a K
+    // or an I weighed close, is no NIK.
     const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading, double narrowing) {
         for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(i, std::move(line));
+        auto labels = missingLines(seen, options);
+        const double middle = (phrases[i].y + phrases[i].height / 2.0) / ink.rows;
+        std::erase_if(labels, [&](const std::string& label) {
+            return !CardLayout::mayHoldLabel(middle, label) ||
+                   !CardLayout::fitsLabel(phrases[i].width, phrases[i].height, label);
+        });
         if (auto label = CardLayout::labelAmongAlternatives(
-                reading.words, missingLines(seen, options),
-                CardLayout::faintWords(crops[i], widened(reading.boxes, 1 / narrowing))))
+                reading.words, labels, CardLayout::faintWords(crops[i], widened(reading.boxes, 1 / narrowing))))
             note(i, std::move(*label));
     };
     for (std::size_t i : order) {
@@ -238,6 +246,10 @@ Text readLabelRows(Engine& engine, const cv::Mat& ink, const CardTextReader::Opt
             cv::resize(crop, crop, {}, factor, factor, factor > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
             const auto reading = labelOfLine(engine.readLineWithAlternatives(crop), options.wideGap);
             for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(std::move(line));
+            if (reading.boxes.empty()) continue;
+            cv::Rect extent = reading.boxes.front();
+            for (const auto& box : reading.boxes) extent |= box;
+            if (!CardLayout::fitsLabel(extent.width, PHRASE_HEIGHT, label)) continue;
             if (auto found = CardLayout::labelAmongAlternatives(reading.words, {label},
                                                                 CardLayout::faintWords(crop, reading.boxes)))
                 note(std::move(*found));

@@ -133,6 +133,25 @@ TEST(CardLayout, FindsTheRowsOfTheNikAndValidityLabelsWhereTheLayoutPutsThem) {
     EXPECT_TRUE(CardLayout::rowsOfLabel(cv::Mat(), "NIK").empty());
 }
 
+// A label taken at its letters' alternatives must stand where the layout prints it and be no wider
+// than its letters: a blurred look-alike's "No. KTA" in the NIK's place, or the "Nama" row below.
+TEST(CardLayout, TakesALabelOnlyWhereTheLayoutPrintsItAndAsWideAsItsLetters) {
+    EXPECT_TRUE(CardLayout::mayHoldLabel(0.22, "NIK"));
+    EXPECT_FALSE(CardLayout::mayHoldLabel(0.30, "NIK")) << "the Nama row";
+    EXPECT_FALSE(CardLayout::mayHoldLabel(0.86, "NIK"));
+    EXPECT_TRUE(CardLayout::mayHoldLabel(0.86, "Berlaku Hingga"));
+    EXPECT_TRUE(CardLayout::mayHoldLabel(0.91, "Berlaku Hingga")) << "below a wrapped address";
+    EXPECT_FALSE(CardLayout::mayHoldLabel(0.22, "Berlaku Hingga"));
+    EXPECT_TRUE(CardLayout::mayHoldLabel(0.5, "Agama")) << "a label the layout does not place";
+    // Heights and widths of phrases on 681-pixel rectified cards.
+    EXPECT_TRUE(CardLayout::fitsLabel(55, 25, "NIK"));
+    EXPECT_TRUE(CardLayout::fitsLabel(75, 25, "NIK")) << "with its colon a blank away";
+    EXPECT_FALSE(CardLayout::fitsLabel(127, 29, "NIK")) << "\"No. KTA\"";
+    EXPECT_TRUE(CardLayout::fitsLabel(189, 24, "Berlaku Hingga"));
+    EXPECT_FALSE(CardLayout::fitsLabel(420, 24, "Berlaku Hingga")) << "the row run into its value";
+    EXPECT_FALSE(CardLayout::fitsLabel(10, 0, "NIK"));
+}
+
 TEST(CardLayout, FindsNoPhrasesInAnEmptyPicture) {
     EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat()).empty());
     EXPECT_TRUE(CardLayout::labelPhrases(cv::Mat(681, 1080, CV_8U, cv::Scalar(255))).empty());

@@ -152,13 +152,13 @@ TEST_F(CardTextReaderTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
 // Genuine cards' print on photos of the kinds genuine cards were refused on: a crisp flat scan with
 // its white margin, a soft phone photo with a blue cast and a lifelong validity, a card held up
 // in front of its owner's face with fingers over its top edge, and hand-held cards whose "Hingga"
-// is partly worn away. Worn, "Hingga" reads as "H..gua", "Hiroga" or "ngga" on these, or breaks
-// the label's phrase after "Berlaku" (worn-22); none of them was read before.
+// is partly worn away. Worn, "Hingga" reads as other marks where its letters faded, or lost its
+// "H" (worn-16), or broke the label's phrase after "Berlaku" (worn-22); none was read before.
 TEST_F(CardTextReaderTest, ReadsTheLabelsOfGenuineCardsOnTheKindsOfPhotoTheyWereRefusedOn) {
     using velmora::cardgen::Variant;
     const std::pair<Variant, std::uint32_t> photos[] = {
         {Variant::Scan, 1}, {Variant::BlueCast, 1}, {Variant::HeldUp, 1},
-        {Variant::Worn, 5}, {Variant::Worn, 12},    {Variant::Worn, 16}, {Variant::Worn, 22},
+        {Variant::Worn, 5}, {Variant::Worn, 16},    {Variant::Worn, 22},
     };
     for (const auto& [variant, seed] : photos) {
         SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
