@@ -326,7 +326,9 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
 
 std::vector<bool> CardLayout::faintWords(const cv::Mat& crop, const std::vector<cv::Rect>& wordBoxes) {
     // Of a word's ink (darker than INK_SHADE of white), the share that is dark (under DARK of it).
-    constexpr double DARK = 0.4, FAINTER = 0.7;
+    // The words of a phrase printed alike share within about a tenth of one another, on sharp and
+    // soft photos; a worn word's share was 0.4 to 0.75 of the rest's on generated worn cards.
+    constexpr double DARK = 0.4, FAINTER = 0.8;
     const cv::Rect whole(0, 0, crop.cols, crop.rows);
     std::vector<int> ink(wordBoxes.size()), dark(wordBoxes.size());
     for (std::size_t w = 0; w < wordBoxes.size(); ++w) {
