@@ -1,7 +1,7 @@
 // The card screen's judgement of one 1200 x 1600 photo, through the screen itself: the photo is
 // delivered as the camera delivers it and judged at service level "62012" (text recognition, face
 // check, colour band and colour-ink test, and the hand-back when it is accepted), beside a plain
-// `tesseract PHOTO - -l eng+ind` run on the same photo. Times are processor times of the whole
+// `tesseract PHOTO - -l ind` run on the same photo. Times are processor times of the whole
 // process (the recognizer's worker thread included; the child's own for the plain run), steadier
 // than wall time on a busy machine; "wall_ratio" compares the waits instead, in which the face
 // check overlaps the recognition. Both must be kept to one core from the environment:

@@ -1,5 +1,5 @@
 // The card photo's judgement on one core: text recognition, face, colour band and colour-ink test,
-// beside a plain `tesseract PHOTO - -l eng+ind` run on the same photo. Times are processor times
+// beside a plain `tesseract PHOTO - -l ind` run on the same photo. Times are processor times
 // (all threads of this process; the child's own for the plain run), steadier than wall time on a
 // busy machine. Tesseract's OpenMP threads must be limited from the environment, for example:
 //   OMP_THREAD_LIMIT=1 taskset -c 0 velmora_bench --benchmark_filter=Vision

@@ -21,7 +21,7 @@ double plainTesseractSeconds(const std::string& file) {
     if (child == 0) {
         setenv("OMP_THREAD_LIMIT", "1", 1);
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
-        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "eng+ind", static_cast<char*>(nullptr));
+        execlp("tesseract", "tesseract", file.c_str(), "-", "-l", "ind", static_cast<char*>(nullptr));
         _exit(127);
     }
     if (child < 0) return -1;

@@ -8,8 +8,9 @@ namespace velmora::cardgen {
 
 // What the card judgement's speed is measured against and with.
 
-// Processor seconds of one plain `tesseract FILE - -l eng+ind` command-line run, the yardstick of
-// the card judgement's speed, with Tesseract kept to one thread; negative when it cannot be run.
+// Processor seconds of one plain `tesseract FILE - -l ind` command-line run, the yardstick of
+// the card judgement's speed in the recognizer's own language, with Tesseract kept to one thread;
+// negative when it cannot be run.
 double plainTesseractSeconds(const std::string& file);
 
 // Processor seconds this process has used so far.

@@ -16,7 +16,7 @@
 // --kinds      the first fixtures' kinds, the lifelike ones (printed and later), or all (default)
 //
 // --plain      recognise the whole photo as it stands (no card rectification, no second pass)
-// --baseline   also time a plain `tesseract PHOTO - -l eng+ind` run on each photo, and show the
+// --baseline   also time a plain `tesseract PHOTO - -l ind` run on each photo, and show the
 //              judgement's time over it per photo
 // --save DIR   keep the photos
 // --card-width N, --languages L   the recognizer's rectified card width and Tesseract languages
