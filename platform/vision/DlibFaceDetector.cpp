@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <vector>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
@@ -35,7 +35,8 @@ struct Search {
     std::vector<int> closer;
 };
 
-Search searchFor(int width, int height, const FaceDetectorOptions& options, const DlibFaceDetector::Tuning& tuning) {
+Search searchFor(int width, int height, const FaceDetectorOptions& options,
+                 const DlibFaceDetector::Tuning& tuning) {
     Search search;
     const int enlarged =
         std::clamp(static_cast<int>(std::ceil(DETECTOR_FACE / smallestFace(options))), 1, 2 * width);
@@ -64,14 +65,16 @@ Search searchFor(int width, int height, const FaceDetectorOptions& options, cons
 struct Find {
     double left, top, right, bottom, score;
     dlib::rectangle box() const {
-        return dlib::rectangle(std::lround(left), std::lround(top), std::lround(right) - 1, std::lround(bottom) - 1);
+        return dlib::rectangle(std::lround(left), std::lround(top), std::lround(right) - 1,
+                               std::lround(bottom) - 1);
     }
 };
 
 // dlib's finds on `gray` searched at `width` pixels wide that are faces for the options: scoring
 // at least the tuning's minimum, at least `minFaceSize` wide; clamped to the frame.
-void scan(dlib::frontal_face_detector& detector, const cv::Mat& gray, int width, const FaceDetectorOptions& options,
-          const DlibFaceDetector::Tuning& tuning, std::vector<Find>& finds) {
+void scan(dlib::frontal_face_detector& detector, const cv::Mat& gray, int width,
+          const FaceDetectorOptions& options, const DlibFaceDetector::Tuning& tuning,
+          std::vector<Find>& finds) {
     const double factor = double(width) / gray.cols;
     const cv::Mat work = ImageMat::scaled(gray, factor);
     std::vector<dlib::rect_detection> detections;
@@ -107,7 +110,8 @@ struct DlibFaceDetector::Worker {
         scanner.set_max_pyramid_levels(1);
         std::vector<dlib::frontal_face_detector::feature_vector_type> weights;
         for (unsigned long i = 0; i < model->num_detectors(); ++i) weights.push_back(model->get_w(i));
-        oneLevel = std::make_unique<dlib::frontal_face_detector>(scanner, model->get_overlap_tester(), weights);
+        oneLevel =
+            std::make_unique<dlib::frontal_face_detector>(scanner, model->get_overlap_tester(), weights);
     }
 
     // The finds of the closer levels: a face is found on neighbouring levels alike, and counted once,
@@ -116,7 +120,8 @@ struct DlibFaceDetector::Worker {
                                  const FaceDetectorOptions& options, const Tuning& tuning) {
         std::vector<Find> finds;
         for (int width : widths) scan(*oneLevel, gray, width, options, tuning, finds);
-        std::stable_sort(finds.begin(), finds.end(), [](const Find& a, const Find& b) { return a.score > b.score; });
+        std::stable_sort(finds.begin(), finds.end(),
+                         [](const Find& a, const Find& b) { return a.score > b.score; });
         const auto& overlaps = model->get_overlap_tester();
         std::vector<Find> kept;
         for (const auto& f : finds) {
@@ -141,7 +146,8 @@ struct DlibFaceDetector::Worker {
                 std::lock_guard lock(mutex);
                 load();
                 scan(*model, gray, plan.width, options, tuning, finds);
-                if (finds.empty() && !plan.closer.empty()) finds = scanCloser(gray, plan.closer, options, tuning);
+                if (finds.empty() && !plan.closer.empty())
+                    finds = scanCloser(gray, plan.closer, options, tuning);
             }
             std::vector<DetectedFace> faces;
             for (const auto& f : finds)

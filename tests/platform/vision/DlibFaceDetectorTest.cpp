@@ -179,8 +179,9 @@ TEST_F(FaceDetectorTest, CountsEachOfTwoSmallFacesOnce) {
         VisionImage(roomWith({{MEDIUM_1, 0.15, {140, 260}}, {LIGHT_2, 0.12, {350, 300}}})));
     ASSERT_TRUE(result.faces.has_value());
     ASSERT_EQ(result.faces->size(), 2u);
-    const auto& left = result.faces->at(0).frame.origin.x < result.faces->at(1).frame.origin.x ? result.faces->at(0)
-                                                                                                : result.faces->at(1);
+    const auto& left = result.faces->at(0).frame.origin.x < result.faces->at(1).frame.origin.x
+                           ? result.faces->at(0)
+                           : result.faces->at(1);
     EXPECT_LT(left.frame.origin.x + left.frame.size.width / 2, 240);
 }
 
