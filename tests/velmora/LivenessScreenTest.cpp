@@ -309,6 +309,9 @@ TEST_F(LivenessScreenTest, OkAfterAFailedGateResetsAndSetsTheCameraUpAgain) {
     EXPECT_EQ(instruction(), "Position Your Face in the Middle");
     auto second = Peer::frameSource(*screen);
     EXPECT_NE(second, first);
+    // One camera at a time: the replaced source no longer runs beside the new one.
+    EXPECT_FALSE(first->captureSession()->isRunning());
+    EXPECT_TRUE(second->captureSession()->isRunning());
     EXPECT_EQ(firstLayer->superlayer(), nullptr);
     EXPECT_EQ(second->previewLayer()->superlayer(), screen->videoPreview->layer());
     EXPECT_TRUE(camera->isRunning());
@@ -473,6 +476,30 @@ TEST_F(LivenessScreenTest, BackCancelsOnceAndNothingFollowsIt) {
     advance(5.0);
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_EQ(counter(), "2");  // nothing touched the screen after its ending
+}
+
+// The host hears of the ending only once the screen has gone: neither callback may fire while
+// the dismissal's transition still runs.
+TEST_F(LivenessScreenTest, CompleteAndCancelFireOnlyWhenTheDismissalHasEnded) {
+    for (const bool pass : {true, false}) {
+        SCOPED_TRACE(pass ? "pass" : "back");
+        fired.clear();
+        ASSERT_TRUE(open());
+        if (pass) {
+            oneFace();
+            advance(3.0);
+        } else {
+            screen->btnBackAction(*screen->btnBack);
+        }
+        runUntilIdle();
+        advance(platform::ui::ViewController::TRANSITION_DURATION * 0.9);
+        EXPECT_TRUE(fired.empty());
+        EXPECT_NE(root->presentedViewController(), nullptr);
+        advance(platform::ui::ViewController::TRANSITION_DURATION * 0.1);
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired[0].callback, pass ? "complete" : "cancel");
+        EXPECT_FALSE(fired[0].screenStillPresented);
+    }
 }
 
 TEST_F(LivenessScreenTest, AGatePassThenBackEndsOnce) {
