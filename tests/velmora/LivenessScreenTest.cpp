@@ -389,14 +389,15 @@ TEST_F(LivenessScreenTest, AFolderThatCannotTakeTheSelfieEndsTheCheckOnceWithThe
     };
     std::ptrdiff_t storageLinesSoFar = 0;
     for (const bool validation : {false, true}) {
-        for (const Fault fault : {Fault::folderIsAFile, Fault::folderBecomesAFile, Fault::folderInTheFilesPlace}) {
+        for (const Fault fault :
+             {Fault::folderIsAFile, Fault::folderBecomesAFile, Fault::folderInTheFilesPlace}) {
             SCOPED_TRACE(::testing::Message() << "validation " << validation << ", fault " << int(fault));
             fired.clear();
             posted.clear();
             std::filesystem::remove_all(documentsDir());
-            const std::string selfieFile = documentsDir() + "/" +
-                                           (validation ? LivenessViewController::ATTEMPT_FILE_NAME
-                                                       : std::string("selfieImage.jpg"));
+            const std::string selfieFile =
+                documentsDir() + "/" +
+                (validation ? LivenessViewController::ATTEMPT_FILE_NAME : std::string("selfieImage.jpg"));
             const auto breakFolder = [&] {
                 std::filesystem::remove_all(documentsDir());
                 std::ofstream(documentsDir()) << "not a folder";
@@ -444,7 +445,8 @@ TEST_F(LivenessScreenTest, AFolderThatCannotTakeTheSelfieEndsTheCheckOnceWithThe
             EXPECT_EQ(fired.size(), validation ? 0u : 1u);
             EXPECT_EQ(posted.size(), validation ? 1u : 0u);
             EXPECT_EQ(storageLines(), ++storageLinesSoFar);
-            for (auto token : observers) platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
+            for (auto token : observers)
+                platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
             observers.clear();
             if (validation) root->dismiss(false);
             runUntilIdle();

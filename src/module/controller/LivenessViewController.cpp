@@ -408,7 +408,8 @@ void LivenessViewController::predictUsingVision(const platform::capture::PixelBu
         const bool saved =
             core->saveImageToDocumentsDirectory(bitmap, Constants::FILE_NAME_FACE_CAPTURE_IMAGE).has_value();
         const auto stored =
-            saved ? core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_FACE_CAPTURE_IMAGE) : std::nullopt;
+            saved ? core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_FACE_CAPTURE_IMAGE)
+                  : std::nullopt;
         if (!stored) {
             reportStorageFailure();
             return;
