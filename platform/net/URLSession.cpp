@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RunLoop.h"
+
 namespace platform::net {
 namespace {
 
