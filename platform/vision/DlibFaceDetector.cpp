@@ -20,8 +20,8 @@ namespace {
 
 // The smallest face, in pixels, that dlib's frontal detector finds: its window's width.
 constexpr double DETECTOR_FACE = 80;
-// The window finds a face over about a quarter of its scale, so single levels this far apart leave
-// no face size unsearched between them (dlib's own pyramid steps by 1.2, and costs a fifth more).
+// The window finds faces from about 0.8 to 1.2 times its own width, so single levels this far apart
+// leave no face size unsearched between them (dlib's own pyramid steps by 1.2, one level more).
 constexpr double CLOSER_STEP = 1.26;
 
 double smallestFace(const FaceDetectorOptions& options) {
@@ -38,8 +38,9 @@ struct Search {
 Search searchFor(int width, int height, const FaceDetectorOptions& options,
                  const DlibFaceDetector::Tuning& tuning) {
     Search search;
+    // Bounded before it becomes a whole number: a tiny `minFaceSize` would overflow it.
     const int enlarged =
-        std::clamp(static_cast<int>(std::ceil(DETECTOR_FACE / smallestFace(options))), 1, 2 * width);
+        static_cast<int>(std::clamp(std::ceil(DETECTOR_FACE / smallestFace(options)), 1.0, 2.0 * width));
     if (options.performanceMode == FaceDetectorOptions::PerformanceMode::Accurate) {
         search.width = enlarged;
         return search;

@@ -221,6 +221,23 @@ TEST_F(FaceDetectorTest, FacesBelowTheSmallestSizeAreNotReported) {
     }
 }
 
+// The enlargement a tiny smallest size asks for is bounded (twice the frame's width), not overflowed.
+TEST_F(FaceDetectorTest, ATinySmallestFaceSizeStillFindsTheCloseFace) {
+    const cv::Mat frame =
+        ImageMat::uprightBgr(VisionImage(selfieFrame(selfievideo::Kind::one, {"portrait-medium-1.png"})));
+    const Image half = ImageMat::toImage(ImageMat::scaled(frame, 0.5));
+    for (auto mode :
+         {FaceDetectorOptions::PerformanceMode::Fast, FaceDetectorOptions::PerformanceMode::Accurate}) {
+        FaceDetectorOptions options = selfieOptions();
+        options.performanceMode = mode;
+        options.minFaceSize = 1e-12;
+        DlibFaceDetector detector(options);
+        const auto result = detector.detectNow(VisionImage(half));
+        ASSERT_TRUE(result.faces.has_value());
+        EXPECT_EQ(result.faces->size(), 1u);
+    }
+}
+
 TEST_F(FaceDetectorTest, AnswersEveryFrameInFlightLaterOnTheMainQueueInOrder) {
     auto detector = std::make_shared<DlibFaceDetector>(selfieOptions());
     const Image one = selfieFrame(selfievideo::Kind::one, {"portrait-light-1.png"});
