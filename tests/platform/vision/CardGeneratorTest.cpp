@@ -3,7 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <set>
 
-#include "VisionFixtures.h"
+#include "support/vision/VisionFixtures.h"
 #include "tools/cardgen/CardGenerator.h"
 
 namespace {
