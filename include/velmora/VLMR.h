@@ -64,11 +64,13 @@ public:
     void setClientConfig(std::shared_ptr<ClientConfig> config);
 
 private:
-    void dispatch(const std::shared_ptr<VLMRResponse>& response);
+    void dispatch(const std::shared_ptr<VLMRResponse>& response, const VLMRResponseCallback& ownInterrupt);
     void refuse(const std::shared_ptr<VLMRResponse>& response, const std::string& message);
     bool refuseUnwritableTransaction(const std::shared_ptr<VLMRResponse>& response);
+    bool refuseUnwritableIdentity(const std::shared_ptr<VLMRResponse>& response);
     void validateWithoutScreen(const std::shared_ptr<VLMRResponse>& response);
-    void openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product);
+    void openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product,
+                    const VLMRResponseCallback& ownInterrupt);
     void applyHostUiDictionary(const nlohmann::json& host);
 
     // `start` writes these on the host's thread while the main queue may read them.
