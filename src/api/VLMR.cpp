@@ -149,9 +149,9 @@ void VLMR::start(const std::shared_ptr<VLMRRequest>& request, VLMRResponseCallba
             applyHostUiDictionary(client->clientConfig);
         }
         // The dispatch reads the fields when it runs, not a copy of them: what the host writes into
-        // the request's records before the main queue runs is what it sees.
-        // The dispatch reads the latest callbacks, but a request that finds a screen on show is
-        // answered through the interrupt callback it came with.
+        // the request's records before the main queue runs is what it sees. Only a request that
+        // finds a screen on show is answered through the interrupt callback it came with, not the
+        // latest one.
         platform::dispatch::RunLoop::main().async(
             [self, answer, interrupt = interupt()] { self->dispatch(answer, interrupt); });
     } catch (const std::exception& e) {
