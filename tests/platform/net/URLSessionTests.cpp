@@ -309,11 +309,11 @@ TEST_F(URLSessionTest, ABodyLargerThanTheLimitIsAnError) {
     EXPECT_EQ(URLSessionConfiguration().maximumBodyBytes, std::size_t{64} * 1024 * 1024);
 }
 
-// A server that folds a field over tens of thousands of lines, or repeats one as often, must cost
-// no more than reading the bytes; before, each folded line copied the whole value again, and
-// 60,000 of them kept a core busy for half a minute, past the probe's wait.
-TEST_F(URLSessionTest, SixtyThousandFoldedLinesAreJoinedIntoOneValue) {
-    constexpr int FOLDS = 60'000;
+// Folded and repeated fields arrive joined through the transfer; the reader below takes 60,000
+// folded lines. (Under the address sanitizer libcurl's own unfolding, which grows its copy of a
+// folded field by reallocation, takes seconds for 60,000 lines, so the transfer gets fewer.)
+TEST_F(URLSessionTest, FoldedAndRepeatedFieldsArriveJoined) {
+    constexpr int FOLDS = 5'000;
     std::string folded = "start";
     for (int i = 0; i < FOLDS; ++i) folded += "\r\n x";
     server.respond({200,
@@ -324,11 +324,9 @@ TEST_F(URLSessionTest, SixtyThousandFoldedLinesAreJoinedIntoOneValue) {
 
     ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
     ASSERT_TRUE(outcome.response);
-    auto value = outcome.response->value("x-folded");
-    ASSERT_TRUE(value);
-    ASSERT_EQ(value->size(), 5u + 2u * FOLDS);
-    EXPECT_EQ(value->substr(0, 9), "start x x");
-    EXPECT_EQ(value->find_first_not_of(" x", 5), std::string::npos);
+    std::string expected = "start";
+    for (int i = 0; i < FOLDS; ++i) expected += " x";
+    EXPECT_EQ(outcome.response->value("x-folded"), expected);
     EXPECT_EQ(outcome.response->value("X-After"), "plain") << "the next field ends the folding";
     EXPECT_EQ(outcome.response->value("x-many"), "a, b, c");
     EXPECT_EQ(text(*outcome.data), "body");
@@ -341,12 +339,12 @@ TEST_F(URLSessionTest, HeaderFieldsOverTheBoundEndTheTaskWithAClearError) {
         std::string value;
         bool accepted;
     };
-    std::string folded70k;
-    for (int i = 0; i < 70'000; ++i) folded70k += "\r\n x";
+    // libcurl refuses a single line over 100 KB by itself; three lines of 90 KB are ours to refuse.
+    const std::string line(90'000, 'v');
     const Case cases[] = {
         {"one long field under a small bound", 4096, std::string(3000, 'v'), true},
         {"one long field over a small bound", 4096, std::string(5000, 'v'), false},
-        {"70,000 folded lines over the default bound", 0, "start" + folded70k, false},
+        {"three long lines over the default bound", 0, line + "\r\n " + line + "\r\n " + line, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,6 +577,27 @@ TEST(HTTPResponseReaderTest, ReadsHeadsAsTheTransferHandsThemOver) {
     ASSERT_TRUE(reader.error());
     EXPECT_EQ(reader.error()->code(), URLError::Code::dataLengthExceedsMaximum);
     EXPECT_EQ(reader.body().size(), 16u);
+}
+
+// Before, each folded line copied the whole value so far and the field was looked up by walking
+// the list: an answer with 60,000 lines of " x" took about seven seconds in an optimised build.
+TEST(HTTPResponseReaderTest, SixtyThousandFoldedLinesAreJoinedIntoOneValue) {
+    constexpr int FOLDS = 60'000;
+    platform::net::HTTPResponseReader reader(platform::net::URLSessionConfiguration::DEFAULT_MAXIMUM_HEADER_BYTES,
+                                             0);
+    ASSERT_TRUE(reader.readHeaderLine("HTTP/1.1 200 OK\r\n"));
+    ASSERT_TRUE(reader.readHeaderLine("X-Folded: start\r\n"));
+    for (int i = 0; i < FOLDS; ++i) ASSERT_TRUE(reader.readHeaderLine(" x\r\n")) << i;
+    ASSERT_TRUE(reader.readHeaderLine("X-After: plain\r\n"));
+    ASSERT_TRUE(reader.readHeaderLine("\r\n"));
+
+    auto value = reader.headerFields().value("x-folded");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->size(), 5u + 2u * FOLDS);
+    EXPECT_EQ(value->substr(0, 9), "start x x");
+    EXPECT_EQ(value->find_first_not_of(" x", 5), std::string::npos);
+    EXPECT_EQ(reader.headerFields().value("x-after"), "plain");
+    EXPECT_FALSE(reader.error());
 }
 
 TEST(HTTPResponseReaderTest, TheHeaderBoundCountsEveryHeadOfTheTransfer) {
