@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RunLoop.h"
 #include "platform/net/HTTPResponseReader.h"
 
 namespace platform::net {

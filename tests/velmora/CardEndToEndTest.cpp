@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CardScreenTestSupport.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/graphics/Base64.h"
 #include "platform/vision/TesseractTextRecognizer.h"

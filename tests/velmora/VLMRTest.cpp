@@ -8,6 +8,7 @@
 
 #include "RequestSupport.h"
 #include "module/Core.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "support/Sandbox.h"

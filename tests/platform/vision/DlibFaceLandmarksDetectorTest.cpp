@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ using platform::vision::DlibFaceLandmarksDetector;
 using platform::vision::FaceObservation;
 using platform::vision::ImageMat;
 using platform::vision::VisionImage;
+using velmora::cardgen::CardGenerator;
 using velmora::cardgen::Variant;
 
 DlibFaceLandmarksDetector& detector() {
@@ -93,7 +95,18 @@ INSTANTIATE_TEST_SUITE_P(DlibFaceLandmarksDetector, FaceFreePhotosTest,
                                            FaceFreePhotos{Variant::NotACard, {1, 2, 3}},
                                            FaceFreePhotos{Variant::NoPortrait, {1, 2, 3}},
                                            FaceFreePhotos{Variant::NoPortrait, {103, 118}},
-                                           FaceFreePhotos{Variant::NoPortrait, {134, 135}}));
+                                           FaceFreePhotos{Variant::NoPortrait, {134, 135}}),
+                         [](const ::testing::TestParamInfo<FaceFreePhotos>& info) {
+                             // "noportrait_103_118"; a test name holds letters, digits and underscores only.
+                             std::string name;
+                             for (char c : CardGenerator::nameOf(info.param.variant)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             for (std::uint32_t seed : info.param.seeds) {
+                                 name += "_" + std::to_string(seed);
+                             }
+                             return name;
+                         });
 
 TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
     // Out of focus, these portraits score below the threshold at the area's usual size.
