@@ -5,6 +5,7 @@
 
 #include "ScreenTestSupport.h"
 #include "module/controller/IdValidationViewController.h"
+#include "platform/dispatch/RunLoop.h"
 
 namespace velmora {
 namespace {
