@@ -52,6 +52,7 @@ std::shared_ptr<platform::ui::ViewController> makeScreen(const ScreenRequest& re
         screen->dataCore = screenDataCore(config, true);
         screen->cancel = request.cancel;
         screen->complete = request.complete;
+        screen->interrupt = request.interrupt;
         screen->isTrueIdValidation = false;
         return screen;
     }

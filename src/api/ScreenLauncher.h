@@ -18,7 +18,8 @@ struct ScreenRequest {
     std::shared_ptr<VLMRID> identity;
     VLMRResponseCallback complete;
     VLMRResponseCallback cancel;
-    VLMRResponseCallback interrupt;  // the card screen's: when the device cannot keep the photo
+    // The card and liveness screens': when the device cannot keep the photo or the selfie.
+    VLMRResponseCallback interrupt;
 };
 
 // The screen data: "trxId", "product" and, for the liveness screen, "gatewayUrl"; a key whose value
