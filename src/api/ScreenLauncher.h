@@ -31,4 +31,8 @@ nlohmann::json identityDictionary(const VLMRID& identity);
 // Opens the product's screen on the last window of the application; runs on the main queue.
 void launchScreen(const ScreenRequest& request);
 
+// Whether the last screen `launchScreen` opened is still presented: from its presentation until
+// its dismissal has ended. Main queue only.
+bool screenOnShow();
+
 }  // namespace velmora

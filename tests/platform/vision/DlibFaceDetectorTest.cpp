@@ -4,12 +4,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "VisionFixtures.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/vision/DlibFaceDetector.h"
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/ScriptedFaceDetector.h"
 #include "support/Sandbox.h"
+#include "support/vision/VisionFixtures.h"
 #include "tools/selfievideo/SelfieVideo.h"
 
 namespace {
