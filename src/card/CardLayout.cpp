@@ -209,6 +209,19 @@ bool CardLayout::mayHoldLabel(double middle, const std::string& label) {
     return !band || (middle >= band->first && middle <= band->second);
 }
 
+std::optional<std::size_t> CardLayout::phraseOfLabel(const std::vector<cv::Rect>& phrases, int rows,
+                                                     const std::string& label) {
+    if (!bandOf(label) || rows <= 0) return std::nullopt;
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        if (!mayHoldLabel((phrases[i].y + phrases[i].height / 2.0) / rows, label)) continue;
+        const bool better = !best || (label == "NIK" ? phrases[i].height > phrases[*best].height
+                                                      : phrases[i].y > phrases[*best].y);
+        if (better) best = i;
+    }
+    return best;
+}
+
 bool CardLayout::fitsLabel(double width, double height, const std::string& label) {
     // A capital is about 0.7 of its height wide; the colon and the blank before it, two more.
     constexpr double LETTER_WIDTH = 0.7, COLON_AND_BLANK = 2;

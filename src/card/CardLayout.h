@@ -45,6 +45,13 @@ public:
     // for a label the layout does not place.
     static bool mayHoldLabel(double middle, const std::string& label);
 
+    // Of the label column's phrases (labelPhrases) on an ink picture `rows` high, the one where the
+    // layout prints `label`: of those in its band (mayHoldLabel), the tallest for NIK, whose row is
+    // printed larger, and the lowest for the validity label, the column's last row. None when no
+    // phrase lies in the band or the layout does not place the label.
+    static std::optional<std::size_t> phraseOfLabel(const std::vector<cv::Rect>& phrases, int rows,
+                                                    const std::string& label);
+
     // Whether a phrase `width` wide whose letters stand `height` high may be `label` (with a colon
     // beside it): no wider than its letters and a colon, generously spaced. A blurred "No. KTA" may
     // read "NAK" with an I weighed for its A, but it is twice as wide as "NIK".

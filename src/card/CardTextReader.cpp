@@ -157,17 +157,20 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     // the missing labels' letters. The phrase as first read when it has such a label's shape, and
     // its narrowed and sharpened copy. Whether a word is printed fainter than the rest is told on
     // the phrase as it stands: sharpening turns faint strokes as black as the others.
-    // A label is taken at alternatives only from a phrase where the layout puts its row and as wide
-    // as its letters: a blurred "Nama" read "NIA", or a blurred "No. KTA" read "NAK", each with a K
-    // or an I weighed close, is no NIK.
+    // A closer look finds a label only in the phrase where the layout prints it, as wide as its
+    // letters: a blurred "Nama" sharpened into "NIK" or read "NIA" with a K weighed close, or a
+    // blurred "No. KTA" read "NAK" with an I weighed close, is no NIK.
+    const auto placed = [&](std::size_t i, const std::string& label) {
+        const auto at = CardLayout::phraseOfLabel(phrases, ink.rows, label);
+        return (!at || *at == i) && CardLayout::fitsLabel(phrases[i].width, phrases[i].height, label);
+    };
     const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading, double narrowing) {
-        for (auto& line : CardLayout::splitLabelPhrase(reading.text)) note(i, std::move(line));
         auto labels = missingLines(seen, options);
-        const double middle = (phrases[i].y + phrases[i].height / 2.0) / ink.rows;
-        std::erase_if(labels, [&](const std::string& label) {
-            return !CardLayout::mayHoldLabel(middle, label) ||
-                   !CardLayout::fitsLabel(phrases[i].width, phrases[i].height, label);
-        });
+        for (auto& line : CardLayout::splitLabelPhrase(reading.text)) {
+            const bool label = std::find(labels.begin(), labels.end(), line) != labels.end();
+            if (!label || placed(i, line)) note(i, std::move(line));
+        }
+        std::erase_if(labels, [&](const std::string& label) { return !placed(i, label); });
         if (auto label = CardLayout::labelAmongAlternatives(
                 reading.words, labels, CardLayout::faintWords(crops[i], widened(reading.boxes, 1 / narrowing))))
             note(i, std::move(*label));

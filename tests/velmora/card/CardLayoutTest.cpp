@@ -133,8 +133,8 @@ TEST(CardLayout, FindsTheRowsOfTheNikAndValidityLabelsWhereTheLayoutPutsThem) {
     EXPECT_TRUE(CardLayout::rowsOfLabel(cv::Mat(), "NIK").empty());
 }
 
-// A label taken at its letters' alternatives must stand where the layout prints it and be no wider
-// than its letters: a blurred look-alike's "No. KTA" in the NIK's place, or the "Nama" row below.
+// A label found on a closer look must stand where the layout prints it and be no wider than its
+// letters: not a blurred look-alike's "No. KTA" in the NIK's place, nor the "Nama" row below.
 TEST(CardLayout, TakesALabelOnlyWhereTheLayoutPrintsItAndAsWideAsItsLetters) {
     EXPECT_TRUE(CardLayout::mayHoldLabel(0.22, "NIK"));
     EXPECT_FALSE(CardLayout::mayHoldLabel(0.30, "NIK")) << "the Nama row";
@@ -150,6 +150,14 @@ TEST(CardLayout, TakesALabelOnlyWhereTheLayoutPrintsItAndAsWideAsItsLetters) {
     EXPECT_TRUE(CardLayout::fitsLabel(189, 24, "Berlaku Hingga"));
     EXPECT_FALSE(CardLayout::fitsLabel(420, 24, "Berlaku Hingga")) << "the row run into its value";
     EXPECT_FALSE(CardLayout::fitsLabel(10, 0, "NIK"));
+
+    // Phrases of a 681-pixel card: a header line, the larger NIK row, Nama, ... and the last rows.
+    const std::vector<cv::Rect> phrases = {{200, 60, 300, 30}, {40, 138, 60, 26}, {40, 180, 70, 21},
+                                           {40, 550, 210, 21}, {40, 585, 180, 22}};
+    EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "NIK"), 1u) << "the tallest in its band, not Nama";
+    EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "Berlaku Hingga"), 4u) << "the column's last row";
+    EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "Agama"), std::nullopt);
+    EXPECT_EQ(CardLayout::phraseOfLabel({{40, 300, 60, 21}}, 681, "NIK"), std::nullopt);
 }
 
 TEST(CardLayout, FindsNoPhrasesInAnEmptyPicture) {
