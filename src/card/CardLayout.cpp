@@ -211,13 +211,11 @@ bool CardLayout::mayHoldLabel(double middle, const std::string& label) {
 
 std::optional<std::size_t> CardLayout::phraseOfLabel(const std::vector<cv::Rect>& phrases, int rows,
                                                      const std::string& label) {
-    if (!bandOf(label) || rows <= 0) return std::nullopt;
+    if (label != "NIK" || rows <= 0) return std::nullopt;
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < phrases.size(); ++i) {
         if (!mayHoldLabel((phrases[i].y + phrases[i].height / 2.0) / rows, label)) continue;
-        const bool better = !best || (label == "NIK" ? phrases[i].height > phrases[*best].height
-                                                      : phrases[i].y > phrases[*best].y);
-        if (better) best = i;
+        if (!best || phrases[i].height > phrases[*best].height) best = i;
     }
     return best;
 }

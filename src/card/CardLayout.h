@@ -46,9 +46,8 @@ public:
     static bool mayHoldLabel(double middle, const std::string& label);
 
     // Of the label column's phrases (labelPhrases) on an ink picture `rows` high, the one where the
-    // layout prints `label`: of those in its band (mayHoldLabel), the tallest for NIK, whose row is
-    // printed larger, and the lowest for the validity label, the column's last row. None when no
-    // phrase lies in the band or the layout does not place the label.
+    // layout prints NIK: the tallest in its band (mayHoldLabel), as its row is printed larger than
+    // the rows near it. None for other labels, or when no phrase lies in the band.
     static std::optional<std::size_t> phraseOfLabel(const std::vector<cv::Rect>& phrases, int rows,
                                                     const std::string& label);
 

@@ -157,12 +157,13 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     // the missing labels' letters. The phrase as first read when it has such a label's shape, and
     // its narrowed and sharpened copy. Whether a word is printed fainter than the rest is told on
     // the phrase as it stands: sharpening turns faint strokes as black as the others.
-    // A closer look finds a label only in the phrase where the layout prints it, as wide as its
-    // letters: a blurred "Nama" sharpened into "NIK" or read "NIA" with a K weighed close, or a
-    // blurred "No. KTA" read "NAK" with an I weighed close, is no NIK.
+    // A closer look finds a label only where the layout prints it (NIK in its band's tallest
+    // phrase), as wide as its letters: a blurred "Nama" sharpened into "NIK" or read "NIA" with a K
+    // weighed close, or a blurred "No. KTA" read "NAK" with an I weighed close, is no NIK.
     const auto placed = [&](std::size_t i, const std::string& label) {
         const auto at = CardLayout::phraseOfLabel(phrases, ink.rows, label);
-        return (!at || *at == i) && CardLayout::fitsLabel(phrases[i].width, phrases[i].height, label);
+        return (!at || *at == i) && CardLayout::mayHoldLabel((phrases[i].y + phrases[i].height / 2.0) / ink.rows, label) &&
+               CardLayout::fitsLabel(phrases[i].width, phrases[i].height, label);
     };
     const auto noteReading = [&](std::size_t i, const Engine::LineReading& reading, double narrowing) {
         auto labels = missingLines(seen, options);

@@ -155,7 +155,7 @@ TEST(CardLayout, TakesALabelOnlyWhereTheLayoutPrintsItAndAsWideAsItsLetters) {
     const std::vector<cv::Rect> phrases = {{200, 60, 300, 30}, {40, 138, 60, 26}, {40, 180, 70, 21},
                                            {40, 550, 210, 21}, {40, 585, 180, 22}};
     EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "NIK"), 1u) << "the tallest in its band, not Nama";
-    EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "Berlaku Hingga"), 4u) << "the column's last row";
+    EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "Berlaku Hingga"), std::nullopt) << "its band is enough";
     EXPECT_EQ(CardLayout::phraseOfLabel(phrases, 681, "Agama"), std::nullopt);
     EXPECT_EQ(CardLayout::phraseOfLabel({{40, 300, 60, 21}}, 681, "NIK"), std::nullopt);
 }
