@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <opencv2/videoio.hpp>
 
+#include "platform/capture/DecoderMessages.h"
+
 namespace platform::capture {
 
 namespace {
@@ -30,6 +32,7 @@ constexpr int LARGEST_HEIGHT = 6144;
 // Video files through the FFmpeg backend, else OpenCV's own Motion-JPEG reader. Not "any
 // backend": that would also probe camera libraries (gPhoto2 and others) with the file name.
 bool openVideoFile(cv::VideoCapture& capture, const std::string& path) {
+    routeDecoderMessagesToConsole();
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) return false;
     return capture.open(path, cv::CAP_FFMPEG) || capture.open(path, cv::CAP_OPENCV_MJPEG);

@@ -17,6 +17,7 @@
 #include "platform/vision/CardLayout.h"
 #include "platform/vision/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
+#include "platform/vision/LeptonicaMessages.h"
 #include "platform/vision/MotionBlur.h"
 
 namespace platform::vision {
@@ -44,6 +45,7 @@ public:
     bool ready() {
         if (api_) return true;
         if (failed_) return false;
+        routeLeptonicaMessagesToConsole();
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         api->SetVariable("debug_file", "/dev/null");
         if (api->Init(nullptr, languages_.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "VisionFixtures.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Console.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 
 namespace {
@@ -167,6 +169,19 @@ TEST_F(TesseractTextRecognizerTest, AnEmptyCompletionIsTolerated) {
     recognizer->process(VisionImage(platform::graphics::Image()), {});
     auto report = start(*recognizer, VisionImage(platform::graphics::Image()));
     ASSERT_TRUE(waitFor(report));
+}
+
+// Leptonica, under Tesseract, reports what it skips ("Error in boxClipToRectangle: box outside
+// rectangle" on a photo of a card) straight to standard error unless told otherwise: once a
+// recognizer has started, its lines reach the console, where a host can route or silence them.
+TEST_F(TesseractTextRecognizerTest, LeptonicasMessagesGoToTheConsole) {
+    // Work on the recognizer's queue runs after its engine has been set up.
+    ASSERT_TRUE(waitFor(start(*recognizer, VisionImage(platform::graphics::Image()))));
+    std::vector<std::string> lines;
+    auto previous = platform::foundation::Console::setSink([&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(boxClipToRectangle(nullptr, 10, 10), nullptr);
+    platform::foundation::Console::setSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>{"Error in boxClipToRectangle: box not defined"});
 }
 
 }  // namespace
