@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
             return fail(*error);
         }
     }
-    const auto& config = *loaded.request->vlmrConfig;
+    // A copy: once started, the request is the library's, and the time-out line still reads this.
+    const velmora::VLMRConfig config = *loaded.request->vlmrConfig;
     std::optional<std::deque<std::string>> actions;
     if (options->user) actions = script->actions();
     for (const auto& line :

@@ -19,7 +19,8 @@ constexpr std::size_t MAX_LINE = 4096;
 
 // The decoder writes a line in pieces, each decoding thread its own.
 void toConsole(void* context, int level, const char* format, va_list arguments) {
-    if (level > av_log_get_level()) return;
+    // The bits above the lowest eight may carry a colour.
+    if ((level & 0xff) > av_log_get_level()) return;
     thread_local std::string pending;
     thread_local int printPrefix = 1;
     char piece[1024];
