@@ -10,12 +10,12 @@
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 
+#include "card/CardPortraitDetector.h"
+#include "card/CardTextReader.h"
 #include "common/utils/ImageUtils.h"
 #include "module/CardJudgement.h"
 #include "platform/foundation/Console.h"
-#include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/ImageMat.h"
-#include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
 #include "tools/cardgen/Yardstick.h"
 
@@ -47,29 +47,29 @@ const Photo& photo(std::uint32_t seed) {
     return it->second;
 }
 
-platform::vision::TesseractTextRecognizer& recognizer() {
-    static platform::vision::TesseractTextRecognizer shared;
+velmora::card::CardTextReader& recognizer() {
+    static velmora::card::CardTextReader shared;
     return shared;
 }
 
 // The recognizer with Tesseract's two-language retries, for comparison.
-platform::vision::TesseractTextRecognizer& twoLanguageRecognizer() {
-    static platform::vision::TesseractTextRecognizer shared([] {
-        platform::vision::TesseractTextRecognizer::Options options;
+velmora::card::CardTextReader& twoLanguageRecognizer() {
+    static velmora::card::CardTextReader shared([] {
+        velmora::card::CardTextReader::Options options;
         options.languages = "eng+ind";
         return options;
     }());
     return shared;
 }
 
-platform::vision::DlibFaceLandmarksDetector& faces() {
-    static platform::vision::DlibFaceLandmarksDetector shared;
+velmora::card::CardPortraitDetector& faces() {
+    static velmora::card::CardPortraitDetector shared;
     return shared;
 }
 
 // The whole frame searched enlarged, without closer looks, for comparison.
-platform::vision::DlibFaceLandmarksDetector& wholeFrameFaces() {
-    static platform::vision::DlibFaceLandmarksDetector shared(
+velmora::card::CardPortraitDetector& wholeFrameFaces() {
+    static velmora::card::CardPortraitDetector shared(
         {.workingWidth = 640, .upsampling = 1, .lookCloser = false});
     return shared;
 }

@@ -26,7 +26,9 @@ class Core;
 // `start` does the configuration work on the caller's thread and returns; the rest runs on the main
 // queue, so no callback fires before `start` returns. `start` never throws: a request it cannot run
 // (no request, a part of it missing, an entry object not made with std::make_shared) is answered
-// through the interrupt callback with a message that says so.
+// through the interrupt callback with a message that says so. One screen is on show at a time: a
+// request that would open another while it is up is answered through its own interrupt callback
+// with "Another verification is in progress."; a validation without a screen still runs.
 class VLMR : public std::enable_shared_from_this<VLMR> {
 public:
     VLMR();
@@ -64,11 +66,13 @@ public:
     void setClientConfig(std::shared_ptr<ClientConfig> config);
 
 private:
-    void dispatch(const std::shared_ptr<VLMRResponse>& response);
+    void dispatch(const std::shared_ptr<VLMRResponse>& response, const VLMRResponseCallback& ownInterrupt);
     void refuse(const std::shared_ptr<VLMRResponse>& response, const std::string& message);
     bool refuseUnwritableTransaction(const std::shared_ptr<VLMRResponse>& response);
+    bool refuseUnwritableIdentity(const std::shared_ptr<VLMRResponse>& response);
     void validateWithoutScreen(const std::shared_ptr<VLMRResponse>& response);
-    void openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product);
+    void openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product,
+                    const VLMRResponseCallback& ownInterrupt);
     void applyHostUiDictionary(const nlohmann::json& host);
 
     // `start` writes these on the host's thread while the main queue may read them.

@@ -13,7 +13,7 @@ enum class Framing {
     // Its centre 3:4 portrait part is kept, as a camera's sensor is read (videos, cameras).
     centreCrop,
     // The whole picture, fitted across a 3:4 portrait frame on a plain background, as a camera
-    // held upright sees a card lying on a desk (still pictures: a scan or a photo taken sideways
+    // held upright sees a document lying on a desk (still pictures: a scan or a photo taken sideways
     // would otherwise lose its sides).
     wholePicture,
 };

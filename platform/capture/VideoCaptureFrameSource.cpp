@@ -7,6 +7,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "platform/capture/DecoderMessages.h"
+#include "platform/graphics/PictureHeader.h"
 
 namespace platform::capture {
 
@@ -38,6 +39,17 @@ bool openVideoFile(cv::VideoCapture& capture, const std::string& path) {
     return capture.open(path, cv::CAP_FFMPEG) || capture.open(path, cv::CAP_OPENCV_MJPEG);
 }
 
+// The sentence refusing an opened video whose stream states frames over the pixel limit; absent
+// when they are within it. The stream's size is known once the container's headers are read, and
+// opening decodes no full frame.
+std::optional<std::string> frameSizeIssue(const cv::VideoCapture& capture, const std::string& path) {
+    const double width = capture.get(cv::CAP_PROP_FRAME_WIDTH),
+                 height = capture.get(cv::CAP_PROP_FRAME_HEIGHT);
+    if (!(width * height > static_cast<double>(graphics::MAX_PICTURE_PIXELS))) return std::nullopt;
+    return "The video " + path + " is too large (" + std::to_string(static_cast<long long>(width)) + " x " +
+           std::to_string(static_cast<long long>(height)) + " pixels).";
+}
+
 class VideoCaptureReader final : public FrameReader {
 public:
     VideoCaptureReader(VideoCaptureFrameSource::Kind kind, std::string location)
@@ -52,20 +64,31 @@ public:
             capture_.set(cv::CAP_PROP_FRAME_WIDTH, size.isLargest() ? LARGEST_WIDTH : size.width);
             capture_.set(cv::CAP_PROP_FRAME_HEIGHT, size.isLargest() ? LARGEST_HEIGHT : size.height);
             fps_ = 0;
-        } else if (kind_ == VideoCaptureFrameSource::Kind::videoFile) {
+        } else {
+            if (auto issue = frameSizeIssue(capture_, location_))
+                return Error::make(Error::DEVICE_NOT_AVAILABLE, std::move(*issue));
             const double natural = capture_.get(cv::CAP_PROP_FPS);
             fps_ = natural >= 1.0 && natural <= 240.0 ? natural
                                                       : VideoCaptureFrameSource::DEFAULT_FRAMES_PER_SECOND;
-        } else {
-            fps_ = VideoCaptureFrameSource::DEFAULT_FRAMES_PER_SECOND;
         }
         return std::nullopt;
     }
 
-    bool read(cv::Mat& picture) override { return capture_.read(picture) && !picture.empty(); }
+    bool read(cv::Mat& picture) override {
+        if (!capture_.read(picture) || picture.empty()) return false;
+        // A stream may state one size and hold frames of another; such a frame is decoded by
+        // now, but it goes no further and none follows it.
+        if (kind_ == VideoCaptureFrameSource::Kind::videoFile &&
+            picture.total() > graphics::MAX_PICTURE_PIXELS) {
+            picture.release();
+            oversized_ = true;
+            return false;
+        }
+        return true;
+    }
 
     bool rewind() override {
-        if (kind_ == VideoCaptureFrameSource::Kind::camera) return false;
+        if (kind_ == VideoCaptureFrameSource::Kind::camera || oversized_) return false;
         capture_.release();
         return openCapture();
     }
@@ -82,8 +105,6 @@ private:
             }
             case VideoCaptureFrameSource::Kind::videoFile:
                 return openVideoFile(capture_, location_);
-            case VideoCaptureFrameSource::Kind::imageSequence:
-                return capture_.open(location_, cv::CAP_IMAGES);
         }
         return false;
     }
@@ -92,6 +113,7 @@ private:
     const std::string location_;
     cv::VideoCapture capture_;
     double fps_ = 0;
+    bool oversized_ = false;
 };
 
 }  // namespace
@@ -114,12 +136,12 @@ std::optional<Error> VideoCaptureFrameSource::checkAvailability() {
                                    "The camera " + location_ + " may not be used.");
             }
             return std::nullopt;
-        case Kind::videoFile:
-        case Kind::imageSequence: {
-            if (kind_ == Kind::videoFile && !std::filesystem::is_regular_file(location_, ignored)) {
+        case Kind::videoFile: {
+            if (!std::filesystem::is_regular_file(location_, ignored)) {
                 const auto type = std::filesystem::status(location_, ignored).type();
                 std::string issue = "The video " + location_ + " does not exist.";
-                if (type == std::filesystem::file_type::character || type == std::filesystem::file_type::block) {
+                if (type == std::filesystem::file_type::character ||
+                    type == std::filesystem::file_type::block) {
                     issue = location_ + " is a device but not a camera (cameras are /dev/videoN).";
                 } else if (type != std::filesystem::file_type::not_found &&
                            type != std::filesystem::file_type::none) {
@@ -128,12 +150,12 @@ std::optional<Error> VideoCaptureFrameSource::checkAvailability() {
                 return Error::make(Error::DEVICE_NOT_AVAILABLE, issue);
             }
             cv::VideoCapture probe;
-            const bool opened = kind_ == Kind::videoFile ? openVideoFile(probe, location_)
-                                                         : probe.open(location_, cv::CAP_IMAGES);
-            if (!opened) {
+            if (!openVideoFile(probe, location_)) {
                 return Error::make(Error::DEVICE_NOT_AVAILABLE,
                                    "The video " + location_ + " cannot be read.");
             }
+            if (auto issue = frameSizeIssue(probe, location_))
+                return Error::make(Error::DEVICE_NOT_AVAILABLE, std::move(*issue));
             return std::nullopt;
         }
     }

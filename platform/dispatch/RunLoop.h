@@ -10,10 +10,9 @@
 #include <thread>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Task.h"
 
 namespace platform::dispatch {
-
-using Task = std::function<void()>;
 
 // The main queue: a run loop that the host's main thread drives. Work posted with `async` always
 // runs on a later turn, also when it is posted from inside the loop, so a caller never sees its

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Task.h"
 
 namespace platform::dispatch {
 

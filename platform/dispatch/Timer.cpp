@@ -1,5 +1,7 @@
 #include "platform/dispatch/Timer.h"
 
+#include "platform/dispatch/RunLoop.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,10 @@ Timer::Timer(double interval, bool repeats, Block block, RunLoop& loop)
     : interval_(std::max(interval, 0.0001)), repeats_(repeats), block_(std::move(block)), loop_(loop) {}
 
 Timer::~Timer() = default;
+
+std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block) {
+    return scheduledTimer(interval, repeats, std::move(block), RunLoop::main());
+}
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Block block, RunLoop& loop) {
     auto timer = std::make_shared<Timer>(interval, repeats, std::move(block), loop);

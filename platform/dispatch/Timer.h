@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/dispatch/RunLoop.h"
-
 namespace platform::dispatch {
+
+class RunLoop;
 
 // A timer on a run loop (the main queue unless told otherwise), used from that loop's thread.
 // While it is valid the loop keeps it alive through its pending firing, so a caller may drop its
@@ -17,8 +17,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Block = std::function<void(Timer&)>;
 
-    static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Block block,
-                                                 RunLoop& loop = RunLoop::main());
+    // On the main queue.
+    static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Block block);
+    static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Block block, RunLoop& loop);
     ~Timer();
 
     double timeInterval() const { return interval_; }

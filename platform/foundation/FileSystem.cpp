@@ -1,14 +1,20 @@
 #include "platform/foundation/FileSystem.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <ctime>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 namespace platform::foundation {
 namespace {
@@ -164,7 +170,49 @@ bool createDirectories(const std::string& path, unsigned mode) {
 std::string documentsDirectory() {
     std::string dir = envOr("VELMORA_DOCUMENTS_DIR", xdgBase("XDG_DATA_HOME", "/.local/share") + "/velmora/Documents");
     createDirectories(dir, 0700);
+    static std::mutex sweptMutex;
+    static std::set<std::string> swept;
+    std::lock_guard lock(sweptMutex);
+    if (swept.insert(dir).second) removeStaleTemporaryFiles(dir, STALE_TEMPORARY_FILE_AGE);
     return dir;
+}
+
+namespace {
+constexpr std::string_view TEMPORARY_PREFIX = ".velmora-";
+constexpr std::size_t TEMPORARY_SUFFIX_LENGTH = 6;  // what mkstemp puts for "XXXXXX"
+}  // namespace
+
+bool isTemporaryFileName(const std::string& name) {
+    if (name.size() != TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX_LENGTH ||
+        name.compare(0, TEMPORARY_PREFIX.size(), TEMPORARY_PREFIX) != 0)
+        return false;
+    for (std::size_t i = TEMPORARY_PREFIX.size(); i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+std::size_t removeStaleTemporaryFiles(const std::string& directory, std::chrono::seconds minimumAge) {
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (dirFd < 0) return 0;
+    DIR* listing = ::fdopendir(dirFd);
+    if (!listing) {
+        ::close(dirFd);
+        return 0;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryFileName(name)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        if (now - info.st_mtime < minimumAge.count()) continue;
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 std::string configDirectory() {
@@ -180,7 +228,8 @@ std::optional<std::string> writeFileAtomically(const std::string& path,
     if (path.empty() || path.find('\0') != std::string::npos) return failure(EINVAL);
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string tmpl = appendPathComponent(dir, ".velmora-XXXXXX");
+    std::string tmpl =
+        appendPathComponent(dir, std::string(TEMPORARY_PREFIX) + std::string(TEMPORARY_SUFFIX_LENGTH, 'X'));
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,7 +36,8 @@ private:
 std::string appendPathComponent(const std::string& directory, const std::string& name);
 
 // The application's documents directory: $VELMORA_DOCUMENTS_DIR, else "velmora/Documents" under
-// the XDG data home. Created with mode 0700 when missing.
+// the XDG data home. Created with mode 0700 when missing. The first time a process uses a
+// directory, the temporary files that a killed writer left in it are removed (see below).
 std::string documentsDirectory();
 // The library's settings directory: $VELMORA_CONFIG_DIR, else "velmora" under the XDG config home.
 std::string configDirectory();
@@ -59,6 +61,16 @@ using FileSink = std::function<bool(const std::uint8_t* data, std::size_t size)>
 std::optional<std::string> writeFileAtomically(const std::string& path,
                                                const std::function<bool(const FileSink&)>& produce,
                                                unsigned mode = 0600, Durability durability = Durability::Synced);
+
+// Whether `name` is what writeFileAtomically calls its temporary files: ".velmora-" and six
+// letters or digits.
+bool isTemporaryFileName(const std::string& name);
+// A writer killed between making its temporary file and renaming it leaves the file for good.
+// Removes from `directory` the regular files (never a link, whatever it points to, nor a folder) of
+// that naming, owned by this user, whose contents last changed at least `minimumAge` ago: a younger
+// one may belong to a writer still at work. Returns how many went.
+std::size_t removeStaleTemporaryFiles(const std::string& directory, std::chrono::seconds minimumAge);
+inline constexpr std::chrono::seconds STALE_TEMPORARY_FILE_AGE{5 * 60};
 
 // Reads a regular file whole. Anything else (a directory, a pipe, a device) is refused without
 // being opened for reading, so a pipe with no writer cannot block the caller, and `maxBytes` stops

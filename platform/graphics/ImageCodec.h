@@ -12,8 +12,8 @@ namespace platform::graphics {
 using Bytes = std::vector<std::uint8_t>;
 
 // PNG of the bitmap as stored (the orientation is not applied), its rows stored uncompressed for
-// speed: the liveness check writes one per processed camera frame and reads it back, the card
-// screen a 12-megapixel photo. An opaque bitmap is stored as RGB; it decodes to the same RGBA
+// speed: the liveness check writes one per processed camera frame and reads it back, a still
+// photo is 12 megapixels. An opaque bitmap is stored as RGB; it decodes to the same RGBA
 // pixels. Absent for an image without a bitmap.
 std::optional<Bytes> encodePNG(const Image& image);
 // The same PNG handed to `sink` a piece at a time; false when the image has no bitmap or the sink

@@ -8,9 +8,10 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+std::string lowered(std::string_view name) {
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), lower);
+    return key;
 }
 
 }  // namespace
@@ -28,20 +29,15 @@ bool HTTPHeaderFields::isValidValue(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::vector<HTTPHeaderFields::Field>::iterator HTTPHeaderFields::find(std::string_view field) {
-    return std::find_if(fields_.begin(), fields_.end(),
-                        [&](const Field& f) { return sameName(f.first, field); });
-}
-
-std::vector<HTTPHeaderFields::Field>::const_iterator HTTPHeaderFields::find(std::string_view field) const {
-    return std::find_if(fields_.begin(), fields_.end(),
-                        [&](const Field& f) { return sameName(f.first, field); });
+std::size_t HTTPHeaderFields::find(std::string_view field) const {
+    auto it = positions_.find(lowered(field));
+    return it == positions_.end() ? NOT_FOUND : it->second;
 }
 
 std::optional<std::string> HTTPHeaderFields::value(std::string_view field) const {
-    auto it = find(field);
-    if (it == fields_.end()) return std::nullopt;
-    return it->second;
+    auto at = find(field);
+    if (at == NOT_FOUND) return std::nullopt;
+    return fields_[at].second;
 }
 
 bool HTTPHeaderFields::setValue(std::optional<std::string> value, std::string_view field) {
@@ -51,26 +47,43 @@ bool HTTPHeaderFields::setValue(std::optional<std::string> value, std::string_vi
         return true;
     }
     if (!isValidValue(*value)) return false;
-    if (auto it = find(field); it != fields_.end()) {
-        it->second = std::move(*value);
-    } else {
+    auto [it, added] = positions_.try_emplace(lowered(field), fields_.size());
+    if (added) {
         fields_.emplace_back(std::string(field), std::move(*value));
+    } else {
+        fields_[it->second].second = std::move(*value);
     }
     return true;
 }
 
 bool HTTPHeaderFields::addValue(std::string_view value, std::string_view field) {
     if (!isValidName(field) || !isValidValue(value)) return false;
-    if (auto it = find(field); it != fields_.end()) {
-        it->second.append(", ").append(value);
-    } else {
+    auto [it, added] = positions_.try_emplace(lowered(field), fields_.size());
+    if (added) {
         fields_.emplace_back(std::string(field), std::string(value));
+    } else {
+        fields_[it->second].second.append(", ").append(value);
     }
     return true;
 }
 
+bool HTTPHeaderFields::continueValue(std::string_view continuation, std::string_view field) {
+    if (!isValidValue(continuation)) return false;
+    auto at = find(field);
+    if (at == NOT_FOUND) return false;
+    fields_[at].second.append(" ").append(continuation);
+    return true;
+}
+
 void HTTPHeaderFields::remove(std::string_view field) {
-    if (auto it = find(field); it != fields_.end()) fields_.erase(it);
+    auto it = positions_.find(lowered(field));
+    if (it == positions_.end()) return;
+    const std::size_t at = it->second;
+    positions_.erase(it);
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [name, position] : positions_) {
+        if (position > at) --position;
+    }
 }
 
 }  // namespace platform::net

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RunLoop.h"
+#include "platform/net/HTTPResponseReader.h"
+
 namespace platform::net {
 namespace {
 
@@ -27,14 +30,6 @@ std::string lowercaseScheme(const std::string& url) {
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return scheme;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
 }
 
 URLError errorFor(CURLcode code) {
@@ -94,11 +89,7 @@ struct Transfer {
     std::shared_ptr<URLSessionDataTask> task;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    foundation::Bytes body;
-    std::size_t limit = 0;
-    bool tooLarge = false;
-    HTTPHeaderFields responseHeaders;
-    std::string lastHeaderName;
+    HTTPResponseReader reader{0, 0};
     SteadyClock::duration idleLimit{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t seenDown = 0;
@@ -117,11 +108,8 @@ struct Transfer {
 size_t receiveBody(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
-    if (length > transfer->limit - transfer->body.size()) {
-        transfer->tooLarge = true;
-        return 0;
-    }
-    transfer->body.insert(transfer->body.end(), data, data + length);
+    // Anything but `length` makes libcurl end the transfer.
+    if (!transfer->reader.readBody(std::string_view(data, length))) return 0;
     transfer->lastActivity = SteadyClock::now();
     return length;
 }
@@ -129,31 +117,8 @@ size_t receiveBody(char* data, size_t size, size_t count, void* context) {
 size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
+    if (!transfer->reader.readHeaderLine(std::string_view(data, length))) return 0;
     transfer->lastActivity = SteadyClock::now();
-    std::string_view line(data, length);
-    // Every status line starts a new head: interim answers and redirects leave only the last.
-    if (line.rfind("HTTP/", 0) == 0) {
-        transfer->responseHeaders = HTTPHeaderFields();
-        transfer->lastHeaderName.clear();
-        return length;
-    }
-    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-        auto continuation = trim(line);
-        if (!transfer->lastHeaderName.empty() && !continuation.empty()) {
-            auto value = transfer->responseHeaders.value(transfer->lastHeaderName).value_or("");
-            value.append(" ").append(continuation);
-            transfer->responseHeaders.setValue(std::move(value), transfer->lastHeaderName);
-        }
-        return length;
-    }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return length;
-    auto name = line.substr(0, colon);
-    if (transfer->responseHeaders.addValue(trim(line.substr(colon + 1)), name)) {
-        transfer->lastHeaderName = std::string(name);
-    } else {
-        transfer->lastHeaderName.clear();
-    }
     return length;
 }
 
@@ -301,7 +266,7 @@ private:
 
         transfer.easy = curl_easy_init();
         if (!transfer.easy) return URLError(URLError::Code::unknown);
-        transfer.limit = configuration_.maximumBodyBytes;
+        transfer.reader = HTTPResponseReader(configuration_.maximumHeaderBytes, configuration_.maximumBodyBytes);
         // Bounded so that the deadline arithmetic cannot overflow; a year is "no limit" in practice.
         constexpr double longestIdle = 365.0 * 24 * 3600;
         auto idle = std::chrono::duration<double>(std::min(request.timeoutInterval(), longestIdle));
@@ -333,7 +298,7 @@ private:
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_ACCEPT_ENCODING, "");
         set(CURLOPT_HTTPHEADER, transfer.headers);
-        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit));
+        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(configuration_.maximumBodyBytes));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle.count() * 1000.0)));
         set(CURLOPT_WRITEFUNCTION, &receiveBody);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
@@ -378,7 +343,11 @@ private:
     }
 
     void complete(Transfer& transfer, CURLcode result) {
-        if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        if (const auto& error = transfer.reader.error()) {
+            finish(*transfer.task, std::nullopt, std::nullopt, *error);
+            return;
+        }
+        if (result == CURLE_FILESIZE_EXCEEDED) {
             finish(*transfer.task, std::nullopt, std::nullopt,
                    URLError(URLError::Code::dataLengthExceedsMaximum));
             return;
@@ -398,8 +367,8 @@ private:
         std::optional<foundation::URL> url;
         if (effective) url = foundation::URL::fromString(effective);
         HTTPURLResponse response(url.value_or(transfer.task->originalRequest().url()),
-                                 static_cast<int>(status), std::move(transfer.responseHeaders));
-        finish(*transfer.task, std::move(transfer.body), std::move(response), std::nullopt);
+                                 static_cast<int>(status), transfer.reader.takeHeaderFields());
+        finish(*transfer.task, transfer.reader.takeBody(), std::move(response), std::nullopt);
     }
 
     void expireIdle() {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Task.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"

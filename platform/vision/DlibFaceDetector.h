@@ -13,9 +13,13 @@ namespace platform::vision {
 //
 // dlib's detector finds faces from about 80 pixels up, and its cost grows with the area searched.
 // The performance mode trades one for the other:
-// - fast: the frame is searched at `fastWidth` pixels wide, so faces from 80 / fastWidth of the
-//   frame's width up are found (a quarter at 320 pixels: a face at arm's length from a phone's
-//   front camera is a third to a half of it);
+// - fast: the frame is searched at `fastWidth` pixels wide, which finds the faces from about a
+//   quarter of the frame's width up (a face at arm's length from a phone's front camera is a third
+//   to a half of it) at little cost. Only when that finds no face is the frame searched again for
+//   the smaller faces, down to `minFaceSize` of its width (a face at a laptop's webcam is often a
+//   sixth of the frame): enlarged so that such a face reaches 80 pixels (at most to twice its
+//   width), and at a few scales between that and `fastWidth`. So a face smaller than a quarter of
+//   the width beside a closer one is not counted; a second face from a quarter up is.
 // - accurate: the frame is searched at the width that brings a face of `minFaceSize` of the width
 //   to 80 pixels (at most twice the frame's own width).
 // Both modes look for faces turned aside as well as for those that look ahead: a selfie taken with

@@ -4,13 +4,7 @@
 #include <dlib/image_transforms/interpolation.h>
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
-#include <opencv2/imgproc.hpp>
-#include <vector>
 
-#include "platform/vision/CardLayout.h"
-#include "platform/vision/CardRectifier.h"
 #include "platform/vision/FrontalFaceModel.h"
 #include "platform/vision/ImageMat.h"
 
@@ -18,81 +12,10 @@ namespace platform::vision {
 
 namespace {
 
-// Width of the rectified card whose portrait area is searched: its portrait is then about 210
-// pixels wide and the face in it well above the detector's 80 pixels, whatever the card's size in
-// the picture.
-constexpr int CARD_WIDTH = 900;
-// The portrait area enlarged by this much is searched again when no face was found on the card:
-// a soft photo's face often scores above the detector's threshold then.
-constexpr double CLOSER_ENLARGEMENT = 1.7;
-// The shorter side below which a picture is not searched for a card.
-constexpr int SMALLEST_CARD_PICTURE = 240;
-// Contrast-limited equalisation of the portrait area for the last closer looks: a deep or brown
-// face on a saturated red or blue ground is a dark patch on a dark ground in grey, its features
-// a few grey levels apart.
-constexpr double EQUALISING_CLIP = 2.0;
-constexpr int EQUALISING_TILES = 4;  // a side
-
-struct Found {
-    cv::Rect2d box;  // in pixels of the upright picture
-    double score;
-    bool counts = false;  // scores high enough for where it was found
-};
-
-// Where the face of a portrait sits in the portrait area, as shares of the area: the printed photo
-// fills about 0.28 to 0.93 of its width and 0.16 to 0.74 of its height, and the face, a third of
-// the area's width, lies in the middle of the photo's upper part. A box found there is trusted at
-// the detector's own boundary (a score of 0) rather than at the minimum score asked elsewhere: a
-// blurred or dark face scores low, while an empty photo area, its ground, lines and printing do not
-// reach that boundary in that place.
-bool wherePortraitFaceSits(const cv::Rect2d& box, cv::Size area) {
-    const double x = (box.x + box.width / 2) / area.width, y = (box.y + box.height / 2) / area.height;
-    const double width = box.width / area.width;
-    return x > 0.40 && x < 0.90 && y > 0.20 && y < 0.60 && width > 0.18 && width < 0.45;
-}
-
 dlib::array2d<unsigned char> toDlib(const cv::Mat& gray) {
     dlib::array2d<unsigned char> pixels(gray.rows, gray.cols);
     for (int y = 0; y < gray.rows; ++y) std::copy_n(gray.ptr<unsigned char>(y), gray.cols, &pixels[y][0]);
     return pixels;
-}
-
-// The portrait area of a card lying in the picture, straightened, and the transform from its pixels back to the picture's; none when no card is seen.
-struct PortraitArea {
-    cv::Mat gray;
-    cv::Mat toArea, toPicture;  // 3 x 3, from the picture's pixels and back
-};
-
-std::optional<PortraitArea> portraitArea(const VisionImage& image, const cv::Mat& gray) {
-    // Even filling such a picture, a card's portrait would be smaller than the smallest face the
-    // detector finds; and the model's first, warming use on a small blank picture stays short.
-    if (std::min(gray.cols, gray.rows) < SMALLEST_CARD_PICTURE) return std::nullopt;
-    const auto quad = CardRectifier::findCard(image);
-    if (!quad) return std::nullopt;
-    const cv::Mat toCard = CardRectifier::toCard(*quad, CARD_WIDTH);
-    const int cardHeight = static_cast<int>(std::lround(CARD_WIDTH / CardRectifier::CARD_ASPECT));
-    const cv::Rect2d share = CardLayout::portraitArea();
-    const cv::Rect area(static_cast<int>(share.x * CARD_WIDTH), static_cast<int>(share.y * cardHeight),
-                        static_cast<int>(share.width * CARD_WIDTH), static_cast<int>(share.height * cardHeight));
-    // Only the area itself is warped: the transform shifted so that its corner is the origin.
-    const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
-    const cv::Mat toArea = shift * toCard;
-    PortraitArea out;
-    cv::warpPerspective(gray, out.gray, toArea, area.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    out.toArea = toArea;
-    out.toPicture = toArea.inv();
-    return out;
-}
-
-// The portrait area with each pixel at its brightest channel. Luminance weighs green most, so a
-// deep or brown face, brightest in red, sinks into a few dark grey levels there, features and all;
-// its brightest channel keeps them apart whatever the skin's hue, and lifts a saturated red or
-// blue ground away from the face.
-cv::Mat brightestPortraitArea(const VisionImage& image, const PortraitArea& area) {
-    cv::Mat colour;
-    cv::warpPerspective(ImageMat::uprightBgr(image), colour, area.toArea, area.gray.size(), cv::INTER_LINEAR,
-                        cv::BORDER_REPLICATE);
-    return ImageMat::brightestChannel(colour);
 }
 
 // Intersection over union.
@@ -107,18 +30,17 @@ double overlap(const cv::Rect2d& a, const cv::Rect2d& b) {
 struct DlibFaceLandmarksDetector::Model {
     dlib::frontal_face_detector detector = makeFrontalFaceDetector();
 
-    // Faces on an upright grey picture, in its pixels, scaled back by `toPicture` and shifted by
-    // `origin`.
-    void search(dlib::array2d<unsigned char>& pixels, double toPicture, cv::Point2d origin,
-                std::vector<Found>& found) {
+    // Faces on an upright grey picture, in its pixels, scaled back by `toPicture`.
+    std::vector<Found> search(dlib::array2d<unsigned char>& pixels, double toPicture) {
         std::vector<dlib::rect_detection> detections;
         detector(pixels, detections, 0.0);
+        std::vector<Found> found;
         for (const auto& d : detections) {
-            found.push_back(
-                {cv::Rect2d(origin.x + d.rect.left() * toPicture, origin.y + d.rect.top() * toPicture,
-                            d.rect.width() * toPicture, d.rect.height() * toPicture),
-                 d.detection_confidence});
+            found.push_back({cv::Rect2d(d.rect.left() * toPicture, d.rect.top() * toPicture,
+                                        d.rect.width() * toPicture, d.rect.height() * toPicture),
+                             d.detection_confidence});
         }
+        return found;
     }
 };
 
@@ -130,6 +52,56 @@ DlibFaceLandmarksDetector::DlibFaceLandmarksDetector(Options options)
 // A model still being built is waited for by the future's own destructor.
 DlibFaceLandmarksDetector::~DlibFaceLandmarksDetector() = default;
 
+DlibFaceLandmarksDetector::Model& DlibFaceLandmarksDetector::model() {
+    // A model whose building failed is tried again here, and fails with an error report.
+    if (!model_) model_ = building_.valid() ? building_.get() : std::make_unique<Model>();
+    return *model_;
+}
+
+std::vector<DlibFaceLandmarksDetector::Found> DlibFaceLandmarksDetector::searchWhole(const cv::Mat& gray) {
+    const double scale = std::min(1.0, double(std::max(1, options_.workingWidth)) / gray.cols);
+    auto whole = toDlib(ImageMat::scaled(gray, scale));
+    double enlargement = 1;
+    for (int i = 0; i < options_.upsampling; ++i) {
+        dlib::pyramid_up(whole);
+        enlargement *= 2;
+    }
+    std::lock_guard lock(mutex_);
+    return model().search(whole, 1 / (scale * enlargement));
+}
+
+std::vector<DlibFaceLandmarksDetector::Found> DlibFaceLandmarksDetector::search(const cv::Mat& gray) {
+    auto pixels = toDlib(gray);
+    std::lock_guard lock(mutex_);
+    return model().search(pixels, 1);
+}
+
+std::vector<FaceObservation> DlibFaceLandmarksDetector::observations(std::vector<Found> found, cv::Size size) {
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.score > b.score; });
+    std::vector<Found> faces;
+    for (const auto& f : found) {
+        if (std::none_of(faces.begin(), faces.end(), [&](const Found& g) { return overlap(f.box, g.box) > 0.4; }))
+            faces.push_back(f);
+    }
+
+    std::vector<FaceObservation> observations;
+    const double width = size.width, height = size.height;
+    for (const auto& f : faces) {
+        const double left = std::clamp(f.box.x, 0.0, width);
+        const double right = std::clamp(f.box.x + f.box.width, 0.0, width);
+        const double top = std::clamp(f.box.y, 0.0, height);
+        const double bottom = std::clamp(f.box.y + f.box.height, 0.0, height);
+        if (right <= left || bottom <= top) continue;
+        FaceObservation face;
+        // Normalised, with the origin at the bottom left of the upright picture.
+        face.boundingBox =
+            graphics::Rect(left / width, 1 - bottom / height, (right - left) / width, (bottom - top) / height);
+        face.confidence = f.score;
+        observations.push_back(face);
+    }
+    return observations;
+}
+
 FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image) {
     FaceLandmarksResult result;
     if (!image.image.hasBitmap()) {
@@ -138,92 +110,9 @@ FaceLandmarksResult DlibFaceLandmarksDetector::perform(const VisionImage& image)
     }
     try {
         const cv::Mat gray = ImageMat::uprightGray(image);
-        const double scale = std::min(1.0, double(std::max(1, options_.workingWidth)) / gray.cols);
-        auto whole = toDlib(ImageMat::scaled(gray, scale));
-        double enlargement = 1;
-        for (int i = 0; i < options_.upsampling; ++i) {
-            dlib::pyramid_up(whole);
-            enlargement *= 2;
-        }
-        std::optional<PortraitArea> portrait;
-        if (options_.lookCloser) portrait = portraitArea(image, gray);
-
-        std::vector<Found> found;
-        {
-            std::lock_guard lock(mutex_);
-            // A model whose building failed is tried again here, and fails with an error report.
-            if (!model_) model_ = building_.valid() ? building_.get() : std::make_unique<Model>();
-            model_->search(whole, 1 / (scale * enlargement), {0, 0}, found);
-            const auto counting = [&](const Found& f) { return f.score >= options_.minimumScore; };
-            for (auto& f : found) f.counts = counting(f);
-            if (portrait) {
-                std::vector<Found> onCard;
-                // One look at the area as `pixels`, `enlargement` times its size; whether a face
-                // now counts on the card.
-                const auto look = [&](const cv::Mat& pixels, double enlargement) {
-                    auto searched = toDlib(pixels);
-                    const std::size_t before = onCard.size();
-                    model_->search(searched, 1 / enlargement, {0, 0}, onCard);
-                    for (auto i = before; i < onCard.size(); ++i) {
-                        auto& f = onCard[i];
-                        f.counts = counting(f) || wherePortraitFaceSits(f.box, portrait->gray.size());
-                    }
-                    return std::any_of(onCard.begin(), onCard.end(), [](const Found& f) { return f.counts; });
-                };
-                // A soft, blurred or dark portrait scores low as it stands: it is looked at again
-                // enlarged, sharpened, equalised, then at its brightest channel equalised, as it
-                // stands and enlarged, only while no face counts. (The grey area equalised and
-                // enlarged too found one face more in two hundred, for the cost of the enlarged
-                // look again on every card without a face.)
-                const auto equalised = [](const cv::Mat& area) {
-                    cv::Mat out;
-                    cv::createCLAHE(EQUALISING_CLIP, {EQUALISING_TILES, EQUALISING_TILES})->apply(area, out);
-                    return out;
-                };
-                const bool faceSeen = std::any_of(found.begin(), found.end(), counting);
-                const bool counted = look(portrait->gray, 1) || faceSeen ||
-                                     look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) ||
-                                     look(ImageMat::sharpened(portrait->gray, 2, 1), 1) ||
-                                     look(equalised(portrait->gray), 1);
-                if (!counted) {
-                    const cv::Mat brightest = equalised(brightestPortraitArea(image, *portrait));
-                    if (!look(brightest, 1)) look(ImageMat::scaled(brightest, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
-                }
-                for (auto& f : onCard) {
-                    // Back into the picture: the box around the face's corners seen there.
-                    std::vector<cv::Point2f> corners = {
-                        cv::Point2f(float(f.box.x), float(f.box.y)), cv::Point2f(float(f.box.br().x), float(f.box.y)),
-                        cv::Point2f(float(f.box.br().x), float(f.box.br().y)), cv::Point2f(float(f.box.x), float(f.box.br().y))};
-                    cv::perspectiveTransform(corners, corners, portrait->toPicture);
-                    f.box = cv::boundingRect(corners);
-                    found.push_back(f);
-                }
-            }
-        }
-        std::erase_if(found, [](const Found& f) { return !f.counts; });
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Found& a, const Found& b) { return a.score > b.score; });
-        std::vector<Found> faces;
-        for (const auto& f : found) {
-            if (std::none_of(faces.begin(), faces.end(),
-                             [&](const Found& g) { return overlap(f.box, g.box) > 0.4; }))
-                faces.push_back(f);
-        }
-
-        const double width = gray.cols, height = gray.rows;
-        for (const auto& f : faces) {
-            const double left = std::clamp(f.box.x, 0.0, width);
-            const double right = std::clamp(f.box.x + f.box.width, 0.0, width);
-            const double top = std::clamp(f.box.y, 0.0, height);
-            const double bottom = std::clamp(f.box.y + f.box.height, 0.0, height);
-            if (right <= left || bottom <= top) continue;
-            FaceObservation face;
-            // Normalised, with the origin at the bottom left of the upright picture.
-            face.boundingBox = graphics::Rect(left / width, 1 - bottom / height, (right - left) / width,
-                                              (bottom - top) / height);
-            face.confidence = f.score;
-            result.observations.push_back(face);
-        }
+        auto found = searchWhole(gray);
+        std::erase_if(found, [&](const Found& f) { return f.score < options_.minimumScore; });
+        result.observations = observations(std::move(found), gray.size());
     } catch (const std::exception& e) {
         result.observations.clear();
         result.error = std::string("Face detection failed: ") + e.what();

@@ -3,6 +3,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <opencv2/core.hpp>
+#include <vector>
 
 #include "platform/vision/FaceLandmarksDetector.h"
 
@@ -12,20 +14,11 @@ namespace platform::vision {
 // reports boxes without landmark regions: the landmark models at hand may not be used commercially.
 //
 // The detector finds faces of 80 pixels and more, and its cost grows with the area it searches, so
-// a picture is searched in two ways:
-// - whole, on a copy `workingWidth` pixels wide: faces of about 80 / workingWidth of the width and
-//   more (a quarter of it at 320 pixels), whatever their colour;
-// - where an identity card lies in the picture, its portrait area (right of its fields),
-//   straightened and enlarged so that the printed portrait, a tenth of a camera frame's width or
-//   less, is searched at about twice the detector's smallest face. Neither the skin's colour nor
-//   the portrait's ground matters; the card's outline is what is looked for. When neither way
-//   finds a face, the portrait area is searched again, enlarged, sharpened, then with its contrast
-//   equalised: a soft, blurred or dark photo's face is found there, at a cost paid only by photos
-//   still without one.
-// Searching the whole frame enlarged instead finds the same portraits at many times the cost.
-// Detections scoring below `minimumScore` are dropped (a badge or an emblem may come close), except
-// on the card where a portrait's face sits: there the detector's own boundary is enough. A face
-// found both ways is reported once, with its better score.
+// a picture is searched whole on a copy `workingWidth` pixels wide: faces of about
+// 80 / workingWidth of the width and more (a quarter of it at 320 pixels), whatever their colour.
+// Detections scoring below `minimumScore` are dropped; of faces found overlapping, the better
+// scored is reported. Readers that know where to look closer search a picture of their own making
+// with `search`.
 class DlibFaceLandmarksDetector : public FaceLandmarksDetector {
 public:
     struct Options {
@@ -33,9 +26,12 @@ public:
         // Enlargements of the whole-picture copy by dlib's pyramid, each doubling its sides.
         int upsampling = 0;
         double minimumScore = 0.5;
-        // Look closer at the portrait area of a card lying in the picture; off: only the whole
-        // picture is searched.
-        bool lookCloser = true;
+    };
+
+    // A face as the detector saw it, in pixels of the picture searched, with its score.
+    struct Found {
+        cv::Rect2d box;
+        double score;
     };
 
     // The detector's model is built on a thread of its own from the moment the detector is made,
@@ -47,8 +43,22 @@ public:
 
     FaceLandmarksResult perform(const VisionImage& image) override;
 
+    // Every face of an upright grey picture searched whole, on its `workingWidth` copy, in the
+    // picture's pixels, down to the detector's own boundary (a score of 0).
+    std::vector<Found> searchWhole(const cv::Mat& gray);
+    // Every face of an upright grey picture searched as it stands, in its pixels, down to the
+    // detector's own boundary.
+    std::vector<Found> search(const cv::Mat& gray);
+    // The faces to report on an upright picture of `size`: best scored first, each overlapping a
+    // better one dropped, in normalised coordinates with the origin at the picture's bottom left.
+    static std::vector<FaceObservation> observations(std::vector<Found> faces, cv::Size size);
+
+    const Options& options() const { return options_; }
+
 private:
     struct Model;
+    Model& model();  // with `mutex_` held
+
     Options options_;
     std::mutex mutex_;  // the model is not safe for concurrent use
     std::future<std::unique_ptr<Model>> building_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::vision {
@@ -18,5 +19,13 @@ struct TextBlock {
 struct Text {
     std::vector<TextBlock> blocks;
 };
+
+// One symbol of a word as a line recogniser read it, with the other symbols it weighed for the
+// same place and its confidence in each (0 to 100).
+struct SymbolReading {
+    std::string text;
+    std::vector<std::pair<std::string, float>> alternatives;
+};
+using WordReading = std::vector<SymbolReading>;
 
 }  // namespace platform::vision

@@ -52,6 +52,7 @@ std::shared_ptr<platform::ui::ViewController> makeScreen(const ScreenRequest& re
         screen->dataCore = screenDataCore(config, true);
         screen->cancel = request.cancel;
         screen->complete = request.complete;
+        screen->interrupt = request.interrupt;
         screen->isTrueIdValidation = false;
         return screen;
     }
@@ -83,7 +84,19 @@ std::shared_ptr<platform::ui::ViewController> makeScreen(const ScreenRequest& re
     return nullptr;
 }
 
+// The navigation controller of the last screen launched. Held weakly: the screen's life is its
+// presenter's affair.
+std::weak_ptr<platform::ui::ViewController>& lastLaunched() {
+    static std::weak_ptr<platform::ui::ViewController> launched;
+    return launched;
+}
+
 }  // namespace
+
+bool screenOnShow() {
+    const auto launched = lastLaunched().lock();
+    return launched && launched->presentingViewController() != nullptr;
+}
 
 void launchScreen(const ScreenRequest& request) {
     // The root controller of the application's last window presents. Without one nothing is
@@ -98,6 +111,7 @@ void launchScreen(const ScreenRequest& request) {
     auto navigation = platform::ui::NavigationController::withRootViewController(screen);
     navigation->setModalPresentationStyle(platform::ui::ModalPresentationStyle::FullScreen);
     root->present(navigation, true);
+    lastLaunched() = navigation;
 }
 
 }  // namespace velmora

@@ -18,7 +18,8 @@ struct ScreenRequest {
     std::shared_ptr<VLMRID> identity;
     VLMRResponseCallback complete;
     VLMRResponseCallback cancel;
-    VLMRResponseCallback interrupt;  // the card screen's: when the device cannot keep the photo
+    // The card and liveness screens': when the device cannot keep the photo or the selfie.
+    VLMRResponseCallback interrupt;
 };
 
 // The screen data: "trxId", "product" and, for the liveness screen, "gatewayUrl"; a key whose value
@@ -29,5 +30,9 @@ nlohmann::json identityDictionary(const VLMRID& identity);
 
 // Opens the product's screen on the last window of the application; runs on the main queue.
 void launchScreen(const ScreenRequest& request);
+
+// Whether the last screen `launchScreen` opened is still presented: from its presentation until
+// its dismissal has ended. Main queue only.
+bool screenOnShow();
 
 }  // namespace velmora

@@ -37,6 +37,24 @@ std::optional<std::string> missingPart(const std::shared_ptr<VLMRConfig>& config
     return std::nullopt;
 }
 
+// The name of the first identity text that is not UTF-8, or none. Any of them may end up in a
+// payload or on a form, and a text that cannot be written as JSON would be lost there or make the
+// host's own dump of the answer throw.
+std::optional<std::string> identityTextNotUtf8(const VLMRID& id) {
+    const std::pair<const char*, const std::optional<std::string>*> fields[] = {
+        {"nik", &id.nik},
+        {"name", &id.name},
+        {"birthdate", &id.birthdate},
+        {"birthplace", &id.birthplace},
+        {"address", &id.address},
+        {"faceCaptureImage", &id.faceCaptureImage},
+    };
+    for (const auto& [name, value] : fields) {
+        if (*value && !platform::foundation::isValidUtf8(**value)) return std::string(name);
+    }
+    return std::nullopt;
+}
+
 void answerRefusal(const VLMRResponseCallback& interrupt, const std::shared_ptr<VLMRResponse>& response,
                    const std::string& message) {
     response->message = message;
@@ -131,8 +149,11 @@ void VLMR::start(const std::shared_ptr<VLMRRequest>& request, VLMRResponseCallba
             applyHostUiDictionary(client->clientConfig);
         }
         // The dispatch reads the fields when it runs, not a copy of them: what the host writes into
-        // the request's records before the main queue runs is what it sees.
-        platform::dispatch::RunLoop::main().async([self, answer] { self->dispatch(answer); });
+        // the request's records before the main queue runs is what it sees. Only a request that
+        // finds a screen on show is answered through the interrupt callback it came with, not the
+        // latest one.
+        platform::dispatch::RunLoop::main().async(
+            [self, answer, interrupt = interupt()] { self->dispatch(answer, interrupt); });
     } catch (const std::exception& e) {
         // Only exhausted memory gets here; the host's thread must not see it.
         platform::foundation::Console::log(std::string("The request could not be started: ") + e.what());
@@ -170,7 +191,7 @@ void VLMR::applyHostUiDictionary(const nlohmann::json& host) {
     }
 }
 
-void VLMR::dispatch(const std::shared_ptr<VLMRResponse>& response) {
+void VLMR::dispatch(const std::shared_ptr<VLMRResponse>& response, const VLMRResponseCallback& ownInterrupt) {
     const auto config = vlmrConfig();
     // The host may have replaced a part through the accessors since `start`.
     if (auto missing = missingPart(config, vlmrID(), clientConfig())) {
@@ -189,20 +210,20 @@ void VLMR::dispatch(const std::shared_ptr<VLMRResponse>& response) {
 
     if (equals(product, VLMRConstants::PASSIVE_LIVENESS)) {
         if (levelIn({&VLMRConstants::SL_PASSIVE_LIVENESS_MED, &VLMRConstants::SL_PASSIVE_LIVENESS_ADV})) {
-            openScreen(response, VLMRConstants::PASSIVE_LIVENESS);
+            openScreen(response, VLMRConstants::PASSIVE_LIVENESS, ownInterrupt);
         } else {
             refuse(response, invalidLevel);
         }
     } else if (equals(product, VLMRConstants::ID_RECOGNIZE)) {
         if (levelIn({&VLMRConstants::SL_ID_RECOGNIZE_ENT, &VLMRConstants::SL_ID_RECOGNIZE_MED,
                      &VLMRConstants::SL_ID_RECOGNIZE_ADV})) {
-            openScreen(response, VLMRConstants::ID_RECOGNIZE);
+            openScreen(response, VLMRConstants::ID_RECOGNIZE, ownInterrupt);
         } else {
             refuse(response, invalidLevel);
         }
     } else if (equals(product, VLMRConstants::ID_VALIDATION)) {
         if (equals(level, VLMRConstants::SL_ID_VALIDATION_UI)) {
-            openScreen(response, VLMRConstants::ID_VALIDATION);
+            openScreen(response, VLMRConstants::ID_VALIDATION, ownInterrupt);
         } else if (equals(level, VLMRConstants::SL_ID_VALIDATION_API)) {
             validateWithoutScreen(response);
         } else {
@@ -212,7 +233,7 @@ void VLMR::dispatch(const std::shared_ptr<VLMRResponse>& response) {
                equals(product, VLMRConstants::FACE_CAPTURE_ZOLOZ)) {
         refuse(response, "Product under development");
     } else if (equals(product, VLMRConstants::REAL_ID)) {
-        openScreen(response, VLMRConstants::REAL_ID);
+        openScreen(response, VLMRConstants::REAL_ID, ownInterrupt);
     }
     // Any other product code: nothing happens.
 }
@@ -230,13 +251,20 @@ bool VLMR::refuseUnwritableTransaction(const std::shared_ptr<VLMRResponse>& resp
     return true;
 }
 
+bool VLMR::refuseUnwritableIdentity(const std::shared_ptr<VLMRResponse>& response) {
+    const auto field = identityTextNotUtf8(*vlmrID());
+    if (!field) return false;
+    refuse(response, "VLMRID." + *field + " is not valid UTF-8");
+    return true;
+}
+
 void VLMR::validateWithoutScreen(const std::shared_ptr<VLMRResponse>& response) {
+    if (refuseUnwritableTransaction(response) || refuseUnwritableIdentity(response)) return;
     const auto id = vlmrID();
     if (id->toString().empty()) {
         refuse(response, "VLMRID is missing");
         return;
     }
-    if (refuseUnwritableTransaction(response)) return;
     const nlohmann::json identity = identityDictionary(*id);
     const nlohmann::json dataCore = screenDataCore(*vlmrConfig(), false);
     const std::string trxId = textIn(dataCore, VLMRConstants::TRX_ID).value_or("");
@@ -245,8 +273,16 @@ void VLMR::validateWithoutScreen(const std::shared_ptr<VLMRResponse>& response) 
     if (auto callback = complete()) callback(response);
 }
 
-void VLMR::openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product) {
+void VLMR::openScreen(const std::shared_ptr<VLMRResponse>& response, const std::string& product,
+                      const VLMRResponseCallback& ownInterrupt) {
+    // A second screen cannot be presented over the first; without this answer the request would
+    // be dropped without a word. The screen on show keeps its own callbacks and goes on.
+    if (screenOnShow()) {
+        answerRefusal(ownInterrupt, response, "Another verification is in progress.");
+        return;
+    }
     if (refuseUnwritableTransaction(response)) return;
+    if (product == VLMRConstants::ID_VALIDATION && refuseUnwritableIdentity(response)) return;
     ScreenRequest screen;
     screen.product = product;
     screen.config = vlmrConfig();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
@@ -39,6 +40,12 @@ std::vector<std::string> entriesOf(const std::string& dir) {
     }
     return names;
 }
+
+platform::dispatch::RunLoop& Sandbox::mainLoop() { return platform::dispatch::RunLoop::main(); }
+
+void Sandbox::runUntilIdle() { mainLoop().runUntilIdle(); }
+
+void Sandbox::advance(double seconds) { mainLoop().advance(seconds); }
 
 void Sandbox::SetUp() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-sandbox-XXXXXX").string();

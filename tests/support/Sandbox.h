@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/Clock.h"
-#include "platform/dispatch/RunLoop.h"
+
+namespace platform::dispatch {
+class RunLoop;
+}
 
 namespace velmora::testing {
 
@@ -18,9 +21,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    platform::dispatch::RunLoop& mainLoop() { return platform::dispatch::RunLoop::main(); }
-    void runUntilIdle() { mainLoop().runUntilIdle(); }
-    void advance(double seconds) { mainLoop().advance(seconds); }
+    platform::dispatch::RunLoop& mainLoop();
+    void runUntilIdle();
+    void advance(double seconds);
 
     const std::string& root() const { return root_; }
     const std::string& configDir() const { return configDir_; }

@@ -6,6 +6,7 @@
 
 #include "AppDelegate.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "CardScreenTestSupport.h"
+#include "card/CardTextReader.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/graphics/Base64.h"
-#include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
 
 namespace velmora {
@@ -48,8 +49,8 @@ public:
     }
 
 private:
-    const std::shared_ptr<platform::vision::TesseractTextRecognizer> inner_ =
-        std::make_shared<platform::vision::TesseractTextRecognizer>();
+    const std::shared_ptr<velmora::card::CardTextReader> inner_ =
+        std::make_shared<velmora::card::CardTextReader>();
     platform::dispatch::SerialQueue queue_{"test.card-recognizer"};
 };
 

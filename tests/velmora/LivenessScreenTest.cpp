@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -309,6 +310,9 @@ TEST_F(LivenessScreenTest, OkAfterAFailedGateResetsAndSetsTheCameraUpAgain) {
     EXPECT_EQ(instruction(), "Position Your Face in the Middle");
     auto second = Peer::frameSource(*screen);
     EXPECT_NE(second, first);
+    // One camera at a time: the replaced source no longer runs beside the new one.
+    EXPECT_FALSE(first->captureSession()->isRunning());
+    EXPECT_TRUE(second->captureSession()->isRunning());
     EXPECT_EQ(firstLayer->superlayer(), nullptr);
     EXPECT_EQ(second->previewLayer()->superlayer(), screen->videoPreview->layer());
     EXPECT_TRUE(camera->isRunning());
@@ -373,32 +377,81 @@ TEST_F(LivenessScreenTest, AFrameWithoutAPictureChangesNothing) {
     EXPECT_EQ(screen->checkStart(), before);
 }
 
-TEST_F(LivenessScreenTest, AFrameWhoseFileCannotBeWrittenLeavesThePreviousRecordWhole) {
-    for (bool validation : {false, true}) {
-        SCOPED_TRACE(validation);
-        if (validation) {
-            ASSERT_TRUE(openFromForm({{"nik", "1"}}));
-        } else {
-            ASSERT_TRUE(open());
+// A documents folder that cannot take the selfie ends the check once, with the reason: not as a
+// face too dark to see, frame after frame. The frame that failed is not published.
+TEST_F(LivenessScreenTest, AFolderThatCannotTakeTheSelfieEndsTheCheckOnceWithTheReason) {
+    enum class Fault { folderIsAFile, folderBecomesAFile, folderInTheFilesPlace };
+    const auto storageLines = [this] {
+        const auto lines = consoleLines();
+        return std::count(lines.begin(), lines.end(),
+                          "The selfie could not be stored in the documents directory; the verification is "
+                          "interrupted.");
+    };
+    std::ptrdiff_t storageLinesSoFar = 0;
+    for (const bool validation : {false, true}) {
+        for (const Fault fault :
+             {Fault::folderIsAFile, Fault::folderBecomesAFile, Fault::folderInTheFilesPlace}) {
+            SCOPED_TRACE(::testing::Message() << "validation " << validation << ", fault " << int(fault));
+            fired.clear();
+            posted.clear();
+            std::filesystem::remove_all(documentsDir());
+            const std::string selfieFile =
+                documentsDir() + "/" +
+                (validation ? LivenessViewController::ATTEMPT_FILE_NAME : std::string("selfieImage.jpg"));
+            const auto breakFolder = [&] {
+                std::filesystem::remove_all(documentsDir());
+                std::ofstream(documentsDir()) << "not a folder";
+            };
+            if (fault == Fault::folderIsAFile) breakFolder();
+            if (fault == Fault::folderInTheFilesPlace) std::filesystem::create_directories(selfieFile);
+            if (validation) {
+                observe(LivenessViewController::NOTIFICATION_IMAGE_VALIDATION);
+                observe(LivenessViewController::NOTIFICATION_CANCEL);
+                ASSERT_TRUE(openFromForm({{"nik", "1"}}));
+            } else {
+                ASSERT_TRUE(open());
+            }
+            if (fault == Fault::folderBecomesAFile) {
+                oneFace(90);  // a good frame, and a countdown running
+                breakFolder();
+            }
+            const auto payload = screen->checkStart();
+            const auto bitmap = screen->imgAntiSpofing();
+            oneFace(150);
+            EXPECT_EQ(screen->checkStart(), payload);
+            EXPECT_TRUE(testing::sameImage(screen->imgAntiSpofing(), bitmap));
+            EXPECT_FALSE(camera->isRunning());
+            EXPECT_FALSE(Peer::timerRunning(*screen));
+            if (validation) {
+                ASSERT_EQ(posted.size(), 1u);
+                EXPECT_EQ(posted[0].name, "notificationCancel");
+                EXPECT_EQ(posted[0].userInfo,
+                          (nlohmann::json{{"message", "The selfie could not be stored on this device."}}));
+                finishTransition();
+                EXPECT_EQ(form->navigationController()->topViewController(), form);
+            } else {
+                EXPECT_TRUE(fired.empty());  // not before the screen has gone
+                finishTransition();
+                ASSERT_EQ(fired.size(), 1u);
+                EXPECT_EQ(fired[0].callback, "interrupt");
+                EXPECT_EQ(fired[0].message, "The selfie could not be stored on this device.");
+                EXPECT_FALSE(fired[0].screenStillPresented);
+            }
+            // Nothing more: no light alert, no second answer, whatever comes late.
+            oneFace(150);
+            advance(5.0);
+            finishTransition();
+            EXPECT_EQ(alertOnShow(), nullptr);
+            EXPECT_EQ(fired.size(), validation ? 0u : 1u);
+            EXPECT_EQ(posted.size(), validation ? 1u : 0u);
+            EXPECT_EQ(storageLines(), ++storageLinesSoFar);
+            for (auto token : observers)
+                platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
+            observers.clear();
+            if (validation) root->dismiss(false);
+            runUntilIdle();
+            std::filesystem::remove_all(documentsDir());
         }
-        frame(90);
-        const auto payload = screen->checkStart();
-        const auto file = screen->fileImg();
-        // The documents directory becomes a file: nothing can be written into it any more.
-        Core core;
-        const std::string documents = core.getDocumentDirectoryPath();
-        std::filesystem::rename(documents, documents + ".away");
-        std::filesystem::create_directories(std::filesystem::path(documents).parent_path());
-        { std::ofstream(documents) << "not a folder"; }
-        frame(150);
-        EXPECT_EQ(faces->processCount(), validation ? 4u : 2u);  // still judged for a face
-        EXPECT_EQ(screen->checkStart(), payload);
-        EXPECT_EQ(screen->fileImg(), file);
-        EXPECT_EQ(screen->imgAntiSpofing()->pixels()[0], 90);
-        std::filesystem::remove(documents);
-        std::filesystem::rename(documents + ".away", documents);
-        screen->btnBackAction(*screen->btnBack);
-        finishTransition();
     }
 }
 
@@ -411,7 +464,10 @@ TEST_F(LivenessScreenTest, ValidationModePopsThenPostsTheFileNameAndThePayload) 
     ASSERT_TRUE(openFromForm({{"nik", "3171"}, {"name", "SITI"}, {"birthdate", "01-01-1990"},
                               {"birthplace", "JAKARTA"}}));
     oneFace(100);
-    EXPECT_EQ(screen->fileImg()->lastPathComponent(), "faceCaptureValidationImage.jpg");
+    // The attempt's frames have a file of their own until one passes.
+    EXPECT_EQ(screen->fileImg()->lastPathComponent(), LivenessViewController::ATTEMPT_FILE_NAME);
+    Core core;
+    EXPECT_FALSE(core.loadImageFromDocumentsDirectory("faceCaptureValidationImage.jpg").has_value());
     const auto payload = screen->checkStart();
     const auto params = nlohmann::json::parse(payload["params"].get<std::string>());
     EXPECT_EQ(params["nik"], "3171");
@@ -426,6 +482,10 @@ TEST_F(LivenessScreenTest, ValidationModePopsThenPostsTheFileNameAndThePayload) 
     EXPECT_EQ(posted[1].name, "notificationValidationCheckStart");
     EXPECT_EQ(posted[1].userInfo, payload);
     EXPECT_EQ(topWhenPosted, (std::vector<bool>{true, true}));  // the pop had started
+    const auto selfie = core.loadImageFromDocumentsDirectory("faceCaptureValidationImage.jpg");
+    ASSERT_TRUE(selfie.has_value());
+    EXPECT_EQ(selfie->pixels()[0], 100);
+    EXPECT_FALSE(std::filesystem::exists(documentsDir() + "/" + LivenessViewController::ATTEMPT_FILE_NAME));
     finishTransition();
     EXPECT_EQ(form->navigationController()->topViewController(), form);
     EXPECT_TRUE(fired.empty());
@@ -473,6 +533,30 @@ TEST_F(LivenessScreenTest, BackCancelsOnceAndNothingFollowsIt) {
     advance(5.0);
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_EQ(counter(), "2");  // nothing touched the screen after its ending
+}
+
+// The host hears of the ending only once the screen has gone: neither callback may fire while
+// the dismissal's transition still runs.
+TEST_F(LivenessScreenTest, CompleteAndCancelFireOnlyWhenTheDismissalHasEnded) {
+    for (const bool pass : {true, false}) {
+        SCOPED_TRACE(pass ? "pass" : "back");
+        fired.clear();
+        ASSERT_TRUE(open());
+        if (pass) {
+            oneFace();
+            advance(3.0);
+        } else {
+            screen->btnBackAction(*screen->btnBack);
+        }
+        runUntilIdle();
+        advance(platform::ui::ViewController::TRANSITION_DURATION * 0.9);
+        EXPECT_TRUE(fired.empty());
+        EXPECT_NE(root->presentedViewController(), nullptr);
+        advance(platform::ui::ViewController::TRANSITION_DURATION * 0.1);
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired[0].callback, pass ? "complete" : "cancel");
+        EXPECT_FALSE(fired[0].screenStillPresented);
+    }
 }
 
 TEST_F(LivenessScreenTest, AGatePassThenBackEndsOnce) {

@@ -8,6 +8,7 @@
 
 #include "RequestSupport.h"
 #include "module/Core.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "support/Sandbox.h"
@@ -164,14 +165,49 @@ TEST_F(VLMRTest, HeadlessValidationWithEveryFieldAbsentAndAfterAnEarlierRefusal)
     for (const auto& [key, value] : params.items()) EXPECT_EQ(value, "") << key;
 }
 
-TEST_F(VLMRTest, IdentityThatCannotBeWrittenIsRefusedAsMissing) {
-    auto r = request("02", "62021");
-    r->vlmrID->name = std::string("\xC3\x28");
-    start(r);
+// Before, the form completed with empty "params" (identity and selfie lost, reported as success)
+// and the headless road answered "VLMRID is missing" though the record was there.
+TEST_F(VLMRTest, IdentityTextThatIsNotUtf8IsRefusedUpFrontNamingTheField) {
+    struct Field {
+        const char* name;
+        std::optional<std::string> VLMRID::*member;
+        const char* bad;
+    };
+    const Field fields[] = {
+        {"nik", &VLMRID::nik, "3171\xFF"},
+        {"name", &VLMRID::name, "\xC3\x28"},                // a lead byte without its follower
+        {"birthdate", &VLMRID::birthdate, "\xC0\xAF"},     // over-long
+        {"birthplace", &VLMRID::birthplace, "\xED\xA0\x80"},  // a surrogate
+        {"address", &VLMRID::address, "Jl. \xE2\x82"},     // cut short
+        {"faceCaptureImage", &VLMRID::faceCaptureImage, "/9j/\x80"},
+    };
+    for (const char* level : {"62020", "62021"}) {
+        for (const auto& field : fields) {
+            SCOPED_TRACE(::testing::Message() << level << " " << field.name);
+            fired.clear();
+            auto r = request("02", level);
+            r->vlmrID->nik = "3171012345678901";
+            r->vlmrID->name = "Siti Ra\xC3\xA1hayu";  // UTF-8 beyond ASCII is fine
+            (*r->vlmrID).*field.member = std::string(field.bad);
+            start(r);
+            runUntilIdle();
+            ASSERT_EQ(fired.size(), 1u);
+            EXPECT_EQ(fired[0].callback, "interrupt");
+            EXPECT_TRUE(fired[0].onMainQueue);
+            EXPECT_EQ(fired[0].message, std::string("VLMRID.") + field.name + " is not valid UTF-8");
+            EXPECT_TRUE(fired[0].data.empty());
+        }
+    }
+
+    fired.clear();
+    auto good = request("02", "62021");
+    good->vlmrID->name = "Siti Ra\xC3\xA1hayu";
+    good->vlmrID->faceCaptureImage = "/9j/4AAQ";
+    start(good);
     runUntilIdle();
     ASSERT_EQ(fired.size(), 1u);
-    EXPECT_EQ(fired[0].callback, "interrupt");
-    EXPECT_EQ(fired[0].message, "VLMRID is missing");
+    EXPECT_EQ(fired[0].callback, "complete");
+    EXPECT_EQ(json::parse(fired[0].data["params"].get<std::string>())["name"], "Siti Ra\xC3\xA1hayu");
 }
 
 TEST_F(VLMRTest, BadRequestsAreRefusedThroughTheInterruptCallbackAndNeverRunAnOldOne) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "LivenessScreenTestSupport.h"
+#include "module/Core.h"
 #include "module/controller/IdValidationViewController.h"
 
 namespace velmora {
@@ -50,6 +53,7 @@ TEST_F(ValidationFormRoadTest, ASelfieTakenThenAnAbandonedOneThenSendHandsBackTh
 
     // A second attempt, left by the liveness screen's back button: the form warns and stays.
     ASSERT_NE(takeSelfie(), nullptr);
+    frame(150);  // a frame that never passed the check
     screen->btnBack->sendAction();
     finishTransition();
     finishTransition();
@@ -77,6 +81,44 @@ TEST_F(ValidationFormRoadTest, ASelfieTakenThenAnAbandonedOneThenSendHandsBackTh
                                       {"address", "JL. MERDEKA NO. 10"},
                                       {"selfiePath", "faceCaptureValidationImage.jpg"}}));
     EXPECT_EQ(fired[0].data["trxId"], "trx-2");
+    // The file the result names holds the selfie that passed, not the abandoned attempt's frame.
+    const auto selfie = Core().loadImageFromDocumentsDirectory("faceCaptureValidationImage.jpg");
+    ASSERT_TRUE(selfie.has_value());
+    EXPECT_EQ(selfie->pixels()[0], 100);
+}
+
+// A device that cannot keep the selfie is told to the user on the form, as an abandoned attempt
+// is; the form stays open and can try again once the folder takes files.
+TEST_F(ValidationFormRoadTest, ASelfieThatCannotBeStoredIsWarnedOfOnTheFormWhichStaysOpen) {
+    ASSERT_NE(openForm(), nullptr);
+    std::filesystem::create_directories(std::filesystem::path(documentsDir()).parent_path());
+    std::ofstream(documentsDir()) << "not a folder";
+    ASSERT_NE(takeSelfie(), nullptr);
+    oneFace(100);
+    finishTransition();
+    finishTransition();
+    EXPECT_EQ(validationForm->navigationController()->topViewController(), validationForm);
+    EXPECT_EQ(validationForm->txtImage->text(), "");
+    auto alert = std::dynamic_pointer_cast<platform::ui::AlertController>(
+        validationForm->navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Warning");
+    EXPECT_EQ(alert->message(), "The selfie could not be stored on this device.");
+    EXPECT_TRUE(fired.empty());
+    alert->tapAction("ok");
+    finishTransition();
+
+    std::filesystem::remove(documentsDir());
+    ASSERT_NE(takeSelfie(), nullptr);
+    oneFace(100);
+    advance(3.0);
+    finishTransition();
+    EXPECT_EQ(validationForm->txtImage->text(), "faceCaptureValidationImage.jpg");
+    validationForm->btnStart->sendActions(platform::ui::ControlEvent::TouchUpInside);
+    finishTransition();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].callback, "complete");
+    EXPECT_TRUE(Core().loadImageFromDocumentsDirectory("faceCaptureValidationImage.jpg").has_value());
 }
 
 }  // namespace

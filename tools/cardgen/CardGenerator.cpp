@@ -108,10 +108,41 @@ const std::vector<PortraitSource> PORTRAIT_SOURCES = {
 const std::vector<cv::Vec3d> HAND_TONES = {{150, 180, 225}, {110, 150, 200}, {80, 115, 165}, {55, 80, 120},
                                            {40, 58, 90}};
 
+// The second line of an address too long for one.
+const std::vector<std::string> ADDRESS_TAILS = {"BLOK C2 PERUMAHAN GRIYA ASRI",  "KOMPLEK PERMATA HIJAU INDAH",
+                                                "GG. MANGGA II DEPAN MASJID",    "PERUMNAS SUKAJADI BLOK F",
+                                                "DUSUN KRAJAN BARAT RT 04"};
+const std::vector<std::string> LONG_STREETS = {"JL. RAYA KEBAYORAN LAMA", "JL. LETJEN SUPRAPTO",
+                                               "JL. KH. HASYIM ASHARI", "JL. PANGERAN DIPONEGORO"};
+
+// How a lifelike card is printed, drawn from a stream of its own so that the card's fields, its
+// portrait and the photo's pose stay those the seed always gave.
+struct CardTraits {
+    bool genuine = false;  // the genuine card's faces and layout; the first kinds keep theirs
+    int labelSize = 42, nikLabelSize = 60, nikSize = 60, nikSpacing = 0, indent = 50, golX = 880;
+    bool addressWraps = false, signatureCrosses = false, printCrossesLabels = false, wornHingga = false;
+    std::string validity = "SEUMUR HIDUP";
+    std::string longStreet, addressTail;
+    std::uint32_t printSeed = 0;  // for the print across the labels and the wear
+};
+
+// How the card lies, how the camera sees it, and what it does to the picture.
+struct Pose {
+    double widthFraction = 0.85, tilt = 0, slant = 0, slantSide = 0;
+    double blur = 0.5, brightness = 1, noise = 2.0, motion = 0;
+    int quality = 92;
+    bool fingers = false, glare = false, smallFrame = false;
+    bool fingersOnTop = false;    // held up: the thumbs over the card's top edge
+    bool scanned = false;         // flat under a lid: even light, no shadow, no falloff
+    double scannerMargin = 0;     // white around the card, in the card's pixels
+    double centreDrop = 0;        // the card lower in the frame than its middle
+    cv::Vec3d cast{1, 1, 1};      // the camera's colour balance, per BGR channel
+};
+
 }  // namespace
 
 struct CardGenerator::Impl {
-    cv::Ptr<cv::freetype::FreeType2> regular, bold;
+    cv::Ptr<cv::freetype::FreeType2> regular, bold, digits;
     std::vector<cv::Mat> faces;
     struct Portrait {
         cv::Mat bgra;
@@ -134,8 +165,19 @@ struct CardGenerator::Impl {
     }
 
     // `portrait` receives the tone and ground of the portrait drawn, when one is.
-    cv::Mat card(Variant variant, Rng& rng, std::pair<std::string, std::string>* portrait = nullptr) const;
+    cv::Mat card(Variant variant, Rng& rng, const CardTraits& traits,
+                 std::pair<std::string, std::string>* portrait = nullptr) const;
+    // The NIK in the OCR face, each digit `spacing` pixels apart; returns the width drawn.
+    int spacedDigits(cv::Mat& img, const std::string& s, int x, int top, int height, int spacing,
+                     cv::Scalar colour) const;
     cv::Mat desk(Rng& rng) const;
+    // The photo's stages: what lies behind the card, how the card lies, the card laid into the
+    // frame, and what the camera does to the picture.
+    cv::Mat scenery(Variant variant, Rng& rng) const;
+    void person(cv::Mat& frame, Rng& rng) const;
+    Pose pose(Variant variant, Rng& rng) const;
+    void compose(cv::Mat& frame, CardPhoto& photo, const Pose& pose, const cv::Mat& card, Rng& rng) const;
+    void cameraEffects(cv::Mat& frame, CardPhoto& photo, const Pose& pose, Rng& rng) const;
     void paper(cv::Mat& frame, Rng& rng, bool withText) const;
     // What lies under the text of a real card: tinted ground, guilloche, map and watermark.
     void printedGround(cv::Mat& img, Rng& rng) const;
@@ -143,7 +185,8 @@ struct CardGenerator::Impl {
     void scene(cv::Mat& frame, Rng& rng) const;
 };
 
-CardGenerator::CardGenerator(std::string facesDir, std::string fontsDir) : impl_(std::make_unique<Impl>()) {
+CardGenerator::CardGenerator(std::string facesDir, std::string fontsDir, std::string digitsFont)
+    : impl_(std::make_unique<Impl>()) {
     try {
         impl_->regular = cv::freetype::createFreeType2();
         impl_->regular->loadFontData(fontsDir + "/LiberationSans-Regular.ttf", 0);
@@ -153,6 +196,13 @@ CardGenerator::CardGenerator(std::string facesDir, std::string fontsDir) : impl_
         impl_->problem = "cannot load the Liberation Sans fonts from " + fontsDir + ": " + e.what();
         impl_->regular.release();
         impl_->bold.release();
+    }
+    try {
+        impl_->digits = cv::freetype::createFreeType2();
+        impl_->digits->loadFontData(digitsFont, 0);
+    } catch (const cv::Exception& e) {
+        impl_->problem = "cannot load the NIK digits' font " + digitsFont + ": " + e.what();
+        impl_->digits.release();
     }
     for (const auto& source : FACE_SOURCES) {
         cv::Mat photo = cv::imread(facesDir + "/" + source.file, cv::IMREAD_COLOR);
@@ -188,7 +238,8 @@ const std::vector<Variant>& CardGenerator::allVariants() {
                                              Variant::NoLabels, Variant::NotACard, Variant::Printed,
                                              Variant::HandHeld, Variant::Glare,    Variant::Soft900,
                                              Variant::Real,     Variant::LookAlike, Variant::NoPortrait,
-                                             Variant::Scene};
+                                             Variant::Scene,    Variant::Scan,      Variant::BlueCast,
+                                             Variant::HeldUp,   Variant::Worn};
     return all;
 }
 
@@ -235,6 +286,14 @@ std::string CardGenerator::nameOf(Variant variant) {
             return "lookalike";
         case Variant::NoPortrait:
             return "noportrait";
+        case Variant::Scan:
+            return "scan";
+        case Variant::BlueCast:
+            return "bluecast";
+        case Variant::HeldUp:
+            return "heldup";
+        case Variant::Worn:
+            return "worn";
         case Variant::Scene:
             return "scene";
     }
@@ -261,7 +320,76 @@ bool CardGenerator::isLifelike(Variant variant) {
     return static_cast<int>(variant) >= static_cast<int>(Variant::Printed);
 }
 
-cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng,
+int CardGenerator::Impl::spacedDigits(cv::Mat& img, const std::string& s, int x, int top, int height, int spacing,
+                                      cv::Scalar colour) const {
+    const int start = x;
+    for (char c : s) {
+        const std::string glyph(1, c);
+        digits->putText(img, glyph, cv::Point(x, top), height, colour, -1, cv::LINE_AA, false);
+        int baseline = 0;
+        x += digits->getTextSize(glyph, height, -1, &baseline).width + spacing;
+    }
+    return x - start - spacing;
+}
+
+namespace {
+
+// Darker strands of the security print and a coast that run through the label column, as on
+// cards whose print is strong where the labels stand.
+void printAcrossLabels(cv::Mat& img, Rng& rng) {
+    const int strands = rng.integer(3, 6);
+    for (int k = 0; k < strands; ++k) {
+        std::vector<cv::Point> pts;
+        const double y0 = rng.uniform(300, CARD_H - 120), amp = rng.uniform(10, 40), lambda = rng.uniform(90, 260);
+        const double phase = rng.uniform(0, 2 * M_PI);
+        for (int x = 20; x <= 700; x += 4) {
+            pts.emplace_back(x, static_cast<int>(y0 + amp * std::sin(2 * M_PI * x / lambda + phase)));
+        }
+        cv::polylines(img, pts, false, k % 2 ? rgb(118, 160, 214) : rgb(205, 150, 178), rng.integer(1, 2),
+                      cv::LINE_AA);
+    }
+    std::vector<cv::Point> coast;
+    const cv::Point2d centre(rng.uniform(120, 380), rng.uniform(380, CARD_H - 180));
+    const double size = rng.uniform(70, 130), p1 = rng.uniform(0, 6.28);
+    for (int k = 0; k < 48; ++k) {
+        const double a = 2 * M_PI * k / 48, r = size * (1 + 0.3 * std::sin(3 * a + p1));
+        coast.emplace_back(static_cast<int>(centre.x + 1.8 * r * std::cos(a)), static_cast<int>(centre.y + r * std::sin(a)));
+    }
+    cv::polylines(img, coast, true, rgb(128, 176, 210), 2, cv::LINE_AA);
+}
+
+// Rubbed-off ink: within `box`, blotches where the print fades back to the ground beneath it.
+// Most of each letter is left, so that a person still reads the word.
+void wearAway(cv::Mat& img, const cv::Mat& ground, cv::Rect box, Rng& rng) {
+    box &= cv::Rect(0, 0, img.cols, img.rows);
+    if (box.empty()) return;
+    cv::Mat blotches(box.height / 8 + 2, box.width / 8 + 2, CV_32F);
+    for (int y = 0; y < blotches.rows; ++y) {
+        for (int x = 0; x < blotches.cols; ++x) blotches.at<float>(y, x) = static_cast<float>(rng.gaussian());
+    }
+    cv::resize(blotches, blotches, box.size(), 0, 0, cv::INTER_CUBIC);
+    const double level = rng.uniform(-0.2, 0.3), fade = rng.uniform(0.75, 0.92);
+    // A scratch or two across the word.
+    cv::Mat scratches(box.size(), CV_8U, cv::Scalar(0));
+    for (int k = rng.integer(1, 2); k > 0; --k) {
+        cv::line(scratches, {0, rng.integer(0, box.height)}, {box.width, rng.integer(0, box.height)}, cv::Scalar(255),
+                 rng.integer(2, 4), cv::LINE_AA);
+    }
+    for (int y = 0; y < box.height; ++y) {
+        auto* p = img.ptr<cv::Vec3b>(box.y + y) + box.x;
+        const auto* g = ground.ptr<cv::Vec3b>(box.y + y) + box.x;
+        const float* b = blotches.ptr<float>(y);
+        const uchar* sc = scratches.ptr<uchar>(y);
+        for (int x = 0; x < box.width; ++x) {
+            const double worn = std::max(std::clamp((b[x] - level) * 2.0, 0.0, 1.0), sc[x] / 255.0) * fade;
+            for (int ch = 0; ch < 3; ++ch) p[x][ch] = cv::saturate_cast<uchar>(p[x][ch] * (1 - worn) + g[x][ch] * worn);
+        }
+    }
+}
+
+}  // namespace
+
+cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng, const CardTraits& traits,
                                   std::pair<std::string, std::string>* portrait) const {
     const bool lifelike = CardGenerator::isLifelike(variant);
     cv::Mat img(CARD_H, CARD_W, CV_8UC3);
@@ -295,8 +423,10 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng,
         // A pale emblem behind the middle of the card.
         cv::circle(img, {760, 600}, 250, rgb(186, 212, 238), 3, cv::LINE_AA);
         cv::circle(img, {760, 600}, 200, rgb(190, 214, 238), 2, cv::LINE_AA);
-
     }
+    Rng printRng(traits.printSeed);
+    if (traits.printCrossesLabels) printAcrossLabels(img, printRng);
+    const cv::Mat ground = traits.wornHingga ? img.clone() : cv::Mat();
 
     const cv::Scalar ink = rgb(22, 22, 28);
     const Region& region = rng.pick(REGIONS);
@@ -320,45 +450,95 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng,
     const std::string joinedColon =
         lifelike && rng.chance(0.5) ? (rng.chance(0.5) ? ":" : " :") : std::string();
     auto label = [&](const std::string& name, int x, int top, int size, bool isBold, int colonAt) {
-        if (!joinedColon.empty()) {
+        if (traits.genuine && joinedColon == " :") {
+            // Genuine cards that set the colon apart leave about a letter's width before it.
+            const int end = x + text(img, name, x, top, size, isBold, ink);
+            text(img, ":", end + width("N", size, isBold), top, size, isBold, ink);
+        } else if (!joinedColon.empty()) {
             text(img, name + joinedColon, x, top, size, isBold, ink);
         } else {
             text(img, name, x, top, size, isBold, ink);
             text(img, ":", colonAt, top, size, isBold, ink);
         }
     };
-    // NIK row, larger.
+    // NIK row, larger; on genuine cards the digits are in an OCR face, widely spaced.
     const int nikTop = 206;
-    if (labels) label(lookAlike ? "No. KTA" : "NIK", 60, nikTop, 60, true, 330);
-    text(img, nik, 370, nikTop, 60, true, ink);
+    if (labels) label(lookAlike ? "No. KTA" : "NIK", 60, nikTop + (60 - traits.nikLabelSize) / 2, traits.nikLabelSize,
+                      true, 330);
+    if (traits.genuine) {
+        spacedDigits(img, nik, 370, nikTop, traits.nikSize, traits.nikSpacing, ink);
+    } else {
+        text(img, nik, 370, nikTop, 60, true, ink);
+    }
 
     struct Row {
         std::string label, value;
         int indent = 0;
     };
+    std::string address = rng.pick(STREETS) + " NO. " + std::to_string(rng.integer(1, 120));
+    // A long address is broken between words where it would run into the photo area.
+    std::string addressRest;
+    if (traits.addressWraps) {
+        // The words that fit on a line from `from`; `from` moves past them.
+        const auto line = [&](const std::string& words, std::size_t& from) {
+            std::string fitted;
+            while (from < words.size()) {
+                const std::size_t end = std::min(words.find(' ', from + 1), words.size());
+                const std::string longer = fitted + words.substr(from, end - from);
+                if (!fitted.empty() && width(longer, traits.labelSize, false) > 770) break;
+                fitted = longer;
+                from = end;
+            }
+            if (from < words.size()) ++from;
+            return fitted;
+        };
+        const std::string whole = traits.longStreet + address.substr(address.find(" NO. ")) + " " + traits.addressTail;
+        std::size_t from = 0;
+        address = line(whole, from);
+        addressRest = line(whole, from);
+    }
     const std::vector<Row> rows = {
         {"Nama", name},
         {"Tempat/Tgl Lahir", born},
         {"Jenis Kelamin", male ? "LAKI-LAKI" : "PEREMPUAN"},
-        {"Alamat", rng.pick(STREETS) + " NO. " + std::to_string(rng.integer(1, 120))},
-        {"RT/RW", "00" + std::to_string(rng.integer(1, 9)) + "/00" + std::to_string(rng.integer(1, 9)), 50},
-        {"Kel/Desa", rng.pick(VILLAGES), 50},
-        {"Kecamatan", rng.pick(VILLAGES), 50},
+        {"Alamat", address},
+        {"RT/RW", "00" + std::to_string(rng.integer(1, 9)) + "/00" + std::to_string(rng.integer(1, 9)), traits.indent},
+        {"Kel/Desa", rng.pick(VILLAGES), traits.indent},
+        {"Kecamatan", rng.pick(VILLAGES), traits.indent},
         {"Agama", rng.pick(RELIGIONS)},
         {"Status Perkawinan", rng.pick(MARITAL)},
         {"Pekerjaan", rng.pick(JOBS)},
         {"Kewarganegaraan", "WNI"},
-        {lookAlike ? "Masa Berlaku" : "Berlaku Hingga", "SEUMUR HIDUP"},
+        {lookAlike ? "Masa Berlaku" : "Berlaku Hingga", traits.validity},
     };
-    const int pitch = 56, height = 42, firstTop = 296, colonX = 440, valueX = 470;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int top = firstTop + static_cast<int>(i) * pitch;
-        if (labels) label(rows[i].label, 60 + rows[i].indent, top, height, false, colonX);
+    // Genuine cards print their labels bold, about 2.5 % of the card's height tall.
+    const int pitch = 56, height = traits.labelSize, firstTop = 296, colonX = 440, valueX = 470;
+    int top = firstTop;
+    for (std::size_t i = 0; i < rows.size(); ++i, top += pitch) {
+        const int labelX = 60 + rows[i].indent;
+        if (labels) label(rows[i].label, labelX, top, height, traits.genuine, colonX);
         text(img, rows[i].value, valueX, top, height, false, ink);
-        if (i == 2) {
-            if (labels) text(img, "Gol. Darah", 880, top, height, false, ink);
-            text(img, labels ? ": " + rng.pick(std::vector<std::string>{"A", "B", "O", "AB", "-"}) : "O",
-                 1140, top, height, false, ink);
+        if (i == 2 && !labels) {
+            text(img, "O", 1140, top, height, false, ink);
+        } else if (i == 2) {
+            const std::string group = rng.pick(std::vector<std::string>{"A", "B", "O", "AB", "-"});
+            if (traits.genuine) {
+                text(img, "Gol. Darah" + (joinedColon.empty() ? std::string(" :") : joinedColon) + " " + group,
+                     traits.golX, top, height, false, ink);
+            } else {
+                text(img, "Gol. Darah", 880, top, height, false, ink);
+                text(img, ": " + group, 1140, top, height, false, ink);
+            }
+        }
+        // A long address runs onto a second line, and every later row moves down with it.
+        if (i == 3 && !addressRest.empty()) {
+            top += pitch;
+            text(img, addressRest, valueX, top, height, false, ink);
+        }
+        if (i + 1 == rows.size() && traits.wornHingga && labels) {
+            const int from = labelX + width(rows[i].label.substr(0, rows[i].label.find(' ') + 1), height, true);
+            const int to = labelX + width(rows[i].label, height, true);
+            wearAway(img, ground, cv::Rect(from - 2, top, to - from + 4, height + 4), printRng);
         }
     }
 
@@ -396,10 +576,14 @@ cv::Mat CardGenerator::Impl::card(Variant variant, Rng& rng,
     text(img, region.city, box.x + (box.width - width(region.city, 30, false)) / 2, 760, 30, false, ink);
     text(img, issued, box.x + (box.width - width(issued, 30, false)) / 2, 796, 30, false, ink);
     std::vector<cv::Point> signature;
-    double sx = box.x + 90, sy = 900;
+    // A signature written large runs across the whole area below the portrait, over the place
+    // and date of issue.
+    const double step = traits.signatureCrosses ? 10 : 5.5, middle = traits.signatureCrosses ? 850 : 900,
+                 swing = traits.signatureCrosses ? 80 : 40;
+    double sx = traits.signatureCrosses ? box.x - 20 : box.x + 90, sy = middle;
     for (int i = 0; i < 40; ++i) {
-        sx += 5.5;
-        sy = 900 + 40 * std::sin(i * 0.9 + phase) * std::cos(i * 0.23);
+        sx += step;
+        sy = middle + swing * std::sin(i * 0.9 + phase) * std::cos(i * 0.23);
         signature.emplace_back(static_cast<int>(sx), static_cast<int>(sy));
     }
     cv::polylines(img, signature, false, blueInk, 4, cv::LINE_AA);
@@ -631,16 +815,22 @@ std::uint32_t frameSeed(Variant variant, std::uint32_t seed) {
 }
 
 // One to three fingers of the hand that holds the card, over its bottom, right or top border: the
-// tips on the card, the rest outside it, away from the label column and the portrait.
-void drawFingers(cv::Mat& frame, const std::vector<cv::Point2f>& corners, Rng& rng) {
+// tips on the card, the rest outside it, away from the label column and the portrait. A card held
+// up before its owner has the thumbs anywhere along its top edge.
+void drawFingers(cv::Mat& frame, const std::vector<cv::Point2f>& corners, Rng& rng, bool onTop) {
     const cv::Vec3d tone = rng.pick(HAND_TONES);
     const cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-    const int count = rng.integer(1, 3);
+    const int count = onTop ? rng.integer(2, 4) : rng.integer(1, 3);
+    // Held up, the fingers behind the card curl over its top edge side by side.
+    double along = rng.uniform(0.08, 0.55);
     for (int i = 0; i < count; ++i) {
         const int edge = rng.integer(0, 2);
         cv::Point2f a, b;
         double t = 0;
-        if (edge == 0) {
+        if (onTop) {
+            a = corners[0], b = corners[1], t = along;
+            along += rng.uniform(0.06, 0.09);
+        } else if (edge == 0) {
             a = corners[3], b = corners[2], t = rng.uniform(0.15, 0.85);  // bottom
         } else if (edge == 1) {
             a = corners[1], b = corners[2], t = rng.uniform(0.74, 0.95);  // right, below the portrait
@@ -656,7 +846,9 @@ void drawFingers(cv::Mat& frame, const std::vector<cv::Point2f>& corners, Rng& r
         const double turn = rng.uniform(-0.35, 0.35);
         const cv::Point2d dir(inward.x * std::cos(turn) - inward.y * std::sin(turn),
                               inward.x * std::sin(turn) + inward.y * std::cos(turn));
-        const double length = rng.uniform(240, 360), thick = rng.uniform(78, 104), depth = rng.uniform(15, 45);
+        const double thick = rng.uniform(78, 104), depth = onTop ? rng.uniform(30, 70) : rng.uniform(15, 45);
+        // Over the top only the curled end shows: the rest lies behind the card.
+        const double length = onTop ? depth + rng.uniform(30, 60) : rng.uniform(240, 360);
         const cv::Point2d tip = onEdge + dir * depth;
         const cv::Point2d middle = tip - dir * (length / 2);
         const double angle = std::atan2(dir.y, dir.x) * 180 / M_PI;
@@ -710,11 +902,47 @@ void drawGlare(cv::Mat& frame, const cv::Mat& cardMask, const cv::Mat& homograph
     }
 }
 
+
+// How a card of this kind and seed is printed. The first kinds keep their plain print; the
+// lifelike ones always have the genuine faces and draw the rest at random.
+CardTraits drawTraits(Variant variant, std::uint32_t seed) {
+    CardTraits traits;
+    if (!CardGenerator::isLifelike(variant)) return traits;
+    Rng rng(cardSeed(variant, seed) ^ 0x7F4A7C15u);
+    traits.genuine = true;
+    traits.labelSize = rng.integer(37, 41);
+    traits.nikLabelSize = rng.integer(50, 56);
+    traits.nikSize = rng.integer(58, 66);
+    traits.nikSpacing = rng.integer(6, 14);
+    traits.indent = rng.integer(30, 60);
+    traits.golX = rng.integer(800, 900);
+    traits.addressWraps = rng.chance(0.35);
+    traits.longStreet = rng.pick(LONG_STREETS) + (rng.chance(0.5) ? " GG. " + rng.pick(VILLAGES) : "");
+    traits.addressTail = rng.pick(ADDRESS_TAILS);
+    traits.signatureCrosses = rng.chance(0.5);
+    traits.printCrossesLabels = rng.chance(0.5);
+    // Older cards state the date until which they are valid; newer ones "SEUMUR HIDUP".
+    if (rng.chance(0.35)) {
+        const int day = rng.integer(1, 28), month = rng.integer(1, 12), year = rng.integer(2016, 2022);
+        char until[16];
+        std::snprintf(until, sizeof until, "%02d-%02d-%d", day, month, year);
+        traits.validity = until;
+    }
+    traits.printSeed = cardSeed(variant, seed) ^ 0x2545F491u;
+    // The photo on which the last row went unread had it near the card's lower edge.
+    if (variant == Variant::BlueCast) {
+        traits.validity = "SEUMUR HIDUP";
+        traits.addressWraps = true;
+    }
+    if (variant == Variant::Worn) traits.wornHingga = true;
+    return traits;
+}
+
 }  // namespace
 
 cv::Mat CardGenerator::renderCard(Variant variant, std::uint32_t seed) const {
     Rng rng(cardSeed(variant, seed));
-    return impl_->card(variant, rng);
+    return impl_->card(variant, rng, drawTraits(variant, seed));
 }
 
 std::pair<std::string, std::string> CardGenerator::portraitOf(Variant variant, std::uint32_t seed) const {
@@ -722,8 +950,290 @@ std::pair<std::string, std::string> CardGenerator::portraitOf(Variant variant, s
     if (!ready() || !isLifelike(variant) || variant == Variant::Scene || variant == Variant::NoPortrait)
         return portrait;
     Rng rng(cardSeed(variant, seed));
-    impl_->card(variant, rng, &portrait);
+    impl_->card(variant, rng, drawTraits(variant, seed), &portrait);
     return portrait;
+}
+
+cv::Mat CardGenerator::Impl::scenery(Variant variant, Rng& rng) const {
+    cv::Mat frame = desk(rng);
+    if (variant == Variant::Scene) {
+        scene(frame, rng);
+    } else if (variant == Variant::Scan) {
+        // The scanner's lid, an even grey; the sensor adds its grain later.
+        frame.setTo(cv::Scalar::all(rng.uniform(120, 170)));
+    } else if (variant == Variant::HeldUp) {
+        person(frame, rng);
+    } else if (rng.chance(0.5) || variant == Variant::NotACard) {
+        paper(frame, rng, variant == Variant::NotACard);
+    }
+    return frame;
+}
+
+// The card's owner behind the card, head and shoulders filling the frame.
+void CardGenerator::Impl::person(cv::Mat& frame, Rng& rng) const {
+    if (portraits.empty()) return;
+    const Portrait& who = rng.pick(portraits);
+    const double width = rng.uniform(1250, 1450);
+    cv::Mat scaled;
+    cv::resize(who.bgra, scaled, {}, width / who.bgra.cols, width / who.bgra.cols, cv::INTER_LINEAR);
+    // The cut-out ends at the chest; the body runs on below the frame.
+    const cv::Point at(static_cast<int>((frame.cols - scaled.cols) / 2 + rng.uniform(-80, 80)),
+                       std::max(frame.rows - scaled.rows, static_cast<int>(rng.uniform(-120, 0))));
+    const cv::Rect placed = cv::Rect(at, scaled.size()) & cv::Rect(0, 0, frame.cols, frame.rows);
+    for (int y = placed.y; y < placed.y + placed.height; ++y) {
+        auto* f = frame.ptr<cv::Vec3b>(y);
+        const auto* p = scaled.ptr<cv::Vec4b>(y - at.y);
+        for (int x = placed.x; x < placed.x + placed.width; ++x) {
+            const auto& q = p[x - at.x];
+            const double a = q[3] / 255.0;
+            for (int ch = 0; ch < 3; ++ch) f[x][ch] = cv::saturate_cast<uchar>(q[ch] * a + f[x][ch] * (1 - a));
+        }
+    }
+}
+
+Pose CardGenerator::Impl::pose(Variant variant, Rng& rng) const {
+    Pose pose;
+    pose.widthFraction = rng.uniform(0.8, 0.9);
+    pose.tilt = rng.uniform(-1.0, 1.0);
+    pose.brightness = rng.uniform(0.95, 1.05);
+    switch (variant) {
+        case Variant::Tilted:
+            pose.tilt = rng.sign() * rng.uniform(3, 6);
+            break;
+        case Variant::Slanted:
+            pose.slant = rng.uniform(0.07, 0.11);
+            pose.slantSide = rng.uniform(-0.04, 0.04);
+            break;
+        case Variant::Blurred:
+            pose.blur = rng.uniform(1.8, 2.2);
+            break;
+        case Variant::LowQuality:
+            pose.quality = 30;
+            break;
+        case Variant::Dark:
+            pose.brightness = rng.uniform(0.5, 0.6);
+            pose.noise = 4.0;
+            break;
+        case Variant::Small:
+            pose.widthFraction = rng.uniform(0.48, 0.55);
+            break;
+        case Variant::Realistic:
+        case Variant::NoFace:
+        case Variant::NoLabels:
+            pose.widthFraction = rng.uniform(0.7, 0.92);
+            pose.tilt = rng.uniform(-6, 6);
+            pose.slant = rng.uniform(0, 0.05);
+            pose.slantSide = rng.uniform(-0.03, 0.03);
+            pose.blur = rng.uniform(0.6, 1.4);
+            pose.brightness = rng.uniform(0.75, 1.05);
+            pose.quality = rng.integer(35, 90);
+            break;
+        case Variant::Printed:
+            pose.widthFraction = rng.uniform(0.78, 0.92);
+            pose.tilt = rng.uniform(-2, 2);
+            pose.blur = rng.uniform(0.5, 1.0);
+            pose.quality = rng.integer(70, 92);
+            break;
+        case Variant::HandHeld:
+        case Variant::Worn:
+            pose.widthFraction = rng.uniform(0.6, 0.8);
+            pose.tilt = rng.uniform(-8, 8);
+            pose.slant = rng.uniform(0, 0.06);
+            pose.slantSide = rng.uniform(-0.03, 0.03);
+            pose.fingers = true;
+            pose.blur = rng.uniform(0.6, 1.1);
+            pose.motion = rng.chance(0.4) ? rng.uniform(3, 7) : 0;
+            pose.brightness = rng.uniform(0.8, 1.05);
+            pose.quality = rng.integer(55, 90);
+            break;
+        case Variant::Glare:
+            pose.widthFraction = rng.uniform(0.75, 0.9);
+            pose.tilt = rng.uniform(-4, 4);
+            pose.glare = true;
+            pose.quality = rng.integer(70, 92);
+            break;
+        case Variant::Soft900:
+            pose.widthFraction = rng.uniform(0.8, 0.9);
+            pose.smallFrame = true;
+            pose.blur = 1.5;
+            pose.quality = rng.integer(75, 92);
+            break;
+        case Variant::Real:
+        case Variant::LookAlike:
+        case Variant::NoPortrait:
+        case Variant::Scene:
+            pose.widthFraction = rng.uniform(0.6, 0.92);
+            pose.tilt = rng.uniform(-8, 8);
+            pose.slant = rng.uniform(0, 0.06);
+            pose.slantSide = rng.uniform(-0.03, 0.03);
+            pose.fingers = rng.chance(0.4);
+            pose.glare = rng.chance(0.3);
+            pose.motion = rng.chance(0.25) ? rng.uniform(3, 7) : 0;
+            pose.smallFrame = rng.chance(0.3);
+            pose.blur = pose.smallFrame ? rng.uniform(0.8, 1.5) : rng.uniform(0.6, 1.4);
+            pose.brightness = rng.uniform(0.75, 1.05);
+            pose.quality = rng.integer(40, 90);
+            break;
+        case Variant::Scan:
+            // Some scans are cropped close, the card nearly filling them.
+            pose.widthFraction = rng.chance(0.6) ? rng.uniform(0.83, 0.87) : rng.uniform(0.89, 0.92);
+            pose.tilt = rng.uniform(-0.5, 0.5);
+            pose.scanned = true;
+            pose.scannerMargin = rng.chance(0.6) ? rng.uniform(12, 45) : 0;
+            pose.blur = rng.uniform(0.3, 0.5);
+            pose.brightness = rng.uniform(0.98, 1.03);
+            pose.noise = 1.0;
+            pose.quality = rng.integer(90, 97);
+            break;
+        case Variant::BlueCast:
+            pose.widthFraction = rng.uniform(0.7, 0.9);
+            pose.tilt = rng.uniform(-5, 5);
+            pose.slant = rng.uniform(0, 0.04);
+            pose.slantSide = rng.uniform(-0.02, 0.02);
+            pose.blur = rng.uniform(1.0, 1.4);
+            pose.brightness = rng.uniform(0.85, 1.05);
+            pose.quality = rng.integer(60, 88);
+            pose.cast = {rng.uniform(1.04, 1.12), rng.uniform(0.9, 0.97), rng.uniform(0.66, 0.8)};
+            break;
+        case Variant::HeldUp:
+            pose.widthFraction = rng.uniform(0.62, 0.78);
+            pose.tilt = rng.uniform(-6, 6);
+            pose.slant = rng.uniform(0, 0.05);
+            pose.slantSide = rng.uniform(-0.03, 0.03);
+            pose.fingers = pose.fingersOnTop = true;
+            pose.blur = rng.uniform(0.6, 1.1);
+            pose.brightness = rng.uniform(0.8, 1.05);
+            pose.quality = rng.integer(60, 90);
+            pose.centreDrop = rng.uniform(150, 300);
+            break;
+        default:
+            break;
+    }
+    return pose;
+}
+
+void CardGenerator::Impl::compose(cv::Mat& frame, CardPhoto& photo, const Pose& pose, const cv::Mat& card,
+                                  Rng& rng) const {
+    const double w = FRAME_WIDTH * pose.widthFraction, h = w * CARD_H / CARD_W;
+    const cv::Point2d centre(FRAME_WIDTH / 2.0 + rng.uniform(-40, 40),
+                             FRAME_HEIGHT / 2.0 + rng.uniform(-60, 60) + pose.centreDrop);
+    // Corners of the upright card, then the slant (the far edge shorter), then the tilt.
+    std::array<cv::Point2d, 4> corners = {cv::Point2d(-w / 2, -h / 2), cv::Point2d(w / 2, -h / 2),
+                                          cv::Point2d(w / 2, h / 2), cv::Point2d(-w / 2, h / 2)};
+    for (int i = 0; i < 2; ++i) {
+        corners[i].x *= 1 - pose.slant;
+        corners[i].y += pose.slant * h * 0.6;
+    }
+    for (int i = 0; i < 4; ++i) corners[i].y *= 1 + (i == 1 || i == 2 ? pose.slantSide : -pose.slantSide);
+    const double a = pose.tilt * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    std::vector<cv::Point2f> dst, src = {{0, 0}, {CARD_W, 0}, {CARD_W, CARD_H}, {0, CARD_H}};
+    for (const auto& p : corners) {
+        dst.emplace_back(static_cast<float>(centre.x + c * p.x - s * p.y),
+                         static_cast<float>(centre.y + s * p.x + c * p.y));
+    }
+    photo.cardCorners = dst;
+    const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
+    const cv::Rect area = portraitOnCard();
+    std::vector<cv::Point2f> areaCorners = {
+        cv::Point2f(area.tl()), cv::Point2f(float(area.br().x), float(area.y)), cv::Point2f(area.br()),
+        cv::Point2f(float(area.x), float(area.br().y))};
+    cv::perspectiveTransform(areaCorners, areaCorners, homography);
+    photo.portraitArea = cv::boundingRect(areaCorners);
+
+    // A scan shows the scanner's white around the card, into its rounded corners.
+    if (pose.scannerMargin > 0) {
+        const auto m = static_cast<float>(pose.scannerMargin);
+        std::vector<cv::Point2f> margin = {{-m, -m}, {CARD_W + m, -m}, {CARD_W + m, CARD_H + m}, {-m, CARD_H + m}};
+        cv::perspectiveTransform(margin, margin, homography);
+        std::vector<cv::Point> outline(margin.begin(), margin.end());
+        cv::fillConvexPoly(frame, outline, cv::Scalar::all(rng.uniform(240, 252)), cv::LINE_AA);
+    }
+
+    cv::Mat mask(CARD_H, CARD_W, CV_8U, cv::Scalar(0));
+    cv::rectangle(mask, cv::Rect(0, 0, CARD_W, CARD_H), cv::Scalar(255), cv::FILLED);
+    // Rounded corners of 3 mm.
+    const int r = 60;
+    for (const cv::Point corner :
+         {cv::Point(0, 0), cv::Point(CARD_W - 2 * r, 0), cv::Point(CARD_W - 2 * r, CARD_H - 2 * r),
+          cv::Point(0, CARD_H - 2 * r)}) {
+        cv::Mat patch = mask(cv::Rect(corner, cv::Size(2 * r, 2 * r)));
+        cv::Mat round(2 * r, 2 * r, CV_8U, cv::Scalar(0));
+        cv::circle(round, {r, r}, r, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+        const cv::Rect quarter((corner.x == 0 ? 0 : r), (corner.y == 0 ? 0 : r), r, r);
+        round(quarter).copyTo(patch(quarter));
+    }
+    cv::Mat warpedCard, warpedMask;
+    cv::warpPerspective(card, warpedCard, homography, frame.size(), cv::INTER_AREA);
+    cv::warpPerspective(mask, warpedMask, homography, frame.size(), cv::INTER_LINEAR);
+
+    // A soft shadow (none under a scanner's lid), then the card over the desk.
+    cv::Mat shifted = cv::Mat::zeros(frame.size(), CV_8U);
+    if (!pose.scanned) {
+        cv::Mat shadow;
+        cv::GaussianBlur(warpedMask, shadow, {0, 0}, 14);
+        shadow(cv::Rect(0, 0, shadow.cols - 10, shadow.rows - 14))
+            .copyTo(shifted(cv::Rect(10, 14, shadow.cols - 10, shadow.rows - 14)));
+    }
+    for (int y = 0; y < frame.rows; ++y) {
+        auto* f = frame.ptr<cv::Vec3b>(y);
+        const auto* cardRow = warpedCard.ptr<cv::Vec3b>(y);
+        const uchar* m = warpedMask.ptr<uchar>(y);
+        const uchar* sh = shifted.ptr<uchar>(y);
+        for (int x = 0; x < frame.cols; ++x) {
+            const double darken = 1 - 0.45 * sh[x] / 255.0, alpha = m[x] / 255.0;
+            for (int ch = 0; ch < 3; ++ch) {
+                f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * darken * (1 - alpha) + cardRow[x][ch] * alpha);
+            }
+        }
+    }
+    if (pose.glare) drawGlare(frame, warpedMask, homography, rng);
+    if (pose.fingers) drawFingers(frame, dst, rng, pose.fingersOnTop);
+}
+
+void CardGenerator::Impl::cameraEffects(cv::Mat& frame, CardPhoto& photo, const Pose& pose, Rng& rng) const {
+    // A phone that hands over a smaller frame: everything scaled down by a quarter.
+    if (pose.smallFrame) {
+        constexpr double SCALE = 0.75;
+        cv::resize(frame, frame, {}, SCALE, SCALE, cv::INTER_AREA);
+        photo.size = frame.size();
+        for (auto& corner : photo.cardCorners) corner *= static_cast<float>(SCALE);
+        photo.portraitArea =
+            cv::Rect(cv::Point(photo.portraitArea.tl() * SCALE), cv::Point(photo.portraitArea.br() * SCALE));
+    }
+
+    // Light falling off across the frame, the exposure, focus and sensor noise.
+    double gx = rng.uniform(-0.15, 0.15), gy = rng.uniform(-0.15, 0.15), falloff = 0.25;
+    if (pose.scanned) gx = gy = falloff = 0;
+    cv::Mat noiseField(frame.size(), CV_32F);
+    for (int y = 0; y < frame.rows; ++y) {
+        float* n = noiseField.ptr<float>(y);
+        for (int x = 0; x < frame.cols; ++x) n[x] = static_cast<float>(rng.gaussian() * pose.noise);
+    }
+    if (pose.blur > 0) cv::GaussianBlur(frame, frame, {0, 0}, pose.blur);
+    if (pose.motion > 0) {
+        // The phone moved during the exposure: a short streak in one direction.
+        const int size = 2 * static_cast<int>(std::ceil(pose.motion)) + 1;
+        cv::Mat kernel(size, size, CV_32F, cv::Scalar(0));
+        const double a = rng.uniform(0, M_PI);
+        const cv::Point2d half(std::cos(a) * pose.motion, std::sin(a) * pose.motion), mid(size / 2.0, size / 2.0);
+        cv::line(kernel, cv::Point(mid - half), cv::Point(mid + half), cv::Scalar(1), 1, cv::LINE_AA);
+        kernel /= cv::sum(kernel)[0];
+        cv::filter2D(frame, frame, -1, kernel);
+    }
+    for (int y = 0; y < frame.rows; ++y) {
+        auto* f = frame.ptr<cv::Vec3b>(y);
+        const float* n = noiseField.ptr<float>(y);
+        const double ry = (y - frame.rows / 2.0) / frame.rows;
+        for (int x = 0; x < frame.cols; ++x) {
+            const double rx = (x - frame.cols / 2.0) / frame.cols;
+            const double light =
+                pose.brightness * (1 + gx * rx * 2 + gy * ry * 2) * (1 - falloff * (rx * rx + ry * ry));
+            for (int ch = 0; ch < 3; ++ch) {
+                f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * light * pose.cast[ch] + n[x]);
+            }
+        }
+    }
+    cv::imencode(".jpg", frame, photo.jpeg, {cv::IMWRITE_JPEG_QUALITY, pose.quality});
 }
 
 CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
@@ -739,209 +1249,16 @@ CardPhoto CardGenerator::generate(Variant variant, std::uint32_t seed) const {
 
     // Each variant and seed has its own stream, so that no two photos are alike.
     Rng rng(frameSeed(variant, seed));
-    cv::Mat frame = impl_->desk(rng);
-    if (variant == Variant::Scene) {
-        impl_->scene(frame, rng);
-    } else if (rng.chance(0.5) || variant == Variant::NotACard) {
-        impl_->paper(frame, rng, variant == Variant::NotACard);
-    }
-
-    // How the card lies and how the camera sees it.
-    double widthFraction = rng.uniform(0.8, 0.9), tilt = rng.uniform(-1.0, 1.0), slant = 0, slantSide = 0;
-    double blur = 0.5, brightness = rng.uniform(0.95, 1.05), noise = 2.0, motion = 0;
-    int quality = 92;
-    bool fingers = false, glare = false, smallFrame = false;
-    switch (variant) {
-        case Variant::Tilted:
-            tilt = rng.sign() * rng.uniform(3, 6);
-            break;
-        case Variant::Slanted:
-            slant = rng.uniform(0.07, 0.11);
-            slantSide = rng.uniform(-0.04, 0.04);
-            break;
-        case Variant::Blurred:
-            blur = rng.uniform(1.8, 2.2);
-            break;
-        case Variant::LowQuality:
-            quality = 30;
-            break;
-        case Variant::Dark:
-            brightness = rng.uniform(0.5, 0.6);
-            noise = 4.0;
-            break;
-        case Variant::Small:
-            widthFraction = rng.uniform(0.48, 0.55);
-            break;
-        case Variant::Realistic:
-        case Variant::NoFace:
-        case Variant::NoLabels:
-            widthFraction = rng.uniform(0.7, 0.92);
-            tilt = rng.uniform(-6, 6);
-            slant = rng.uniform(0, 0.05);
-            slantSide = rng.uniform(-0.03, 0.03);
-            blur = rng.uniform(0.6, 1.4);
-            brightness = rng.uniform(0.75, 1.05);
-            quality = rng.integer(35, 90);
-            break;
-        case Variant::Printed:
-            widthFraction = rng.uniform(0.78, 0.92);
-            tilt = rng.uniform(-2, 2);
-            blur = rng.uniform(0.5, 1.0);
-            quality = rng.integer(70, 92);
-            break;
-        case Variant::HandHeld:
-            widthFraction = rng.uniform(0.6, 0.8);
-            tilt = rng.uniform(-8, 8);
-            slant = rng.uniform(0, 0.06);
-            slantSide = rng.uniform(-0.03, 0.03);
-            fingers = true;
-            blur = rng.uniform(0.6, 1.1);
-            motion = rng.chance(0.4) ? rng.uniform(3, 7) : 0;
-            brightness = rng.uniform(0.8, 1.05);
-            quality = rng.integer(55, 90);
-            break;
-        case Variant::Glare:
-            widthFraction = rng.uniform(0.75, 0.9);
-            tilt = rng.uniform(-4, 4);
-            glare = true;
-            quality = rng.integer(70, 92);
-            break;
-        case Variant::Soft900:
-            widthFraction = rng.uniform(0.8, 0.9);
-            smallFrame = true;
-            blur = 1.5;
-            quality = rng.integer(75, 92);
-            break;
-        case Variant::Real:
-        case Variant::LookAlike:
-        case Variant::NoPortrait:
-        case Variant::Scene:
-            widthFraction = rng.uniform(0.6, 0.92);
-            tilt = rng.uniform(-8, 8);
-            slant = rng.uniform(0, 0.06);
-            slantSide = rng.uniform(-0.03, 0.03);
-            fingers = rng.chance(0.4);
-            glare = rng.chance(0.3);
-            motion = rng.chance(0.25) ? rng.uniform(3, 7) : 0;
-            smallFrame = rng.chance(0.3);
-            blur = smallFrame ? rng.uniform(0.8, 1.5) : rng.uniform(0.6, 1.4);
-            brightness = rng.uniform(0.75, 1.05);
-            quality = rng.integer(40, 90);
-            break;
-        default:
-            break;
-    }
-
+    cv::Mat frame = impl_->scenery(variant, rng);
+    const Pose pose = impl_->pose(variant, rng);
     if (photo.showsCard) {
         Rng cardRng(cardSeed(variant, seed));
         std::pair<std::string, std::string> portrait;
-        cv::Mat card = impl_->card(variant, cardRng, &portrait);
+        const cv::Mat card = impl_->card(variant, cardRng, drawTraits(variant, seed), &portrait);
         std::tie(photo.skinTone, photo.portraitGround) = portrait;
-        const double w = FRAME_WIDTH * widthFraction, h = w * CARD_H / CARD_W;
-        const cv::Point2d centre(FRAME_WIDTH / 2.0 + rng.uniform(-40, 40),
-                                 FRAME_HEIGHT / 2.0 + rng.uniform(-60, 60));
-        // Corners of the upright card, then the slant (the far edge shorter), then the tilt.
-        std::array<cv::Point2d, 4> corners = {cv::Point2d(-w / 2, -h / 2), cv::Point2d(w / 2, -h / 2),
-                                              cv::Point2d(w / 2, h / 2), cv::Point2d(-w / 2, h / 2)};
-        for (int i = 0; i < 2; ++i) {
-            corners[i].x *= 1 - slant;
-            corners[i].y += slant * h * 0.6;
-        }
-        for (int i = 0; i < 4; ++i) corners[i].y *= 1 + (i == 1 || i == 2 ? slantSide : -slantSide);
-        const double a = tilt * M_PI / 180, c = std::cos(a), s = std::sin(a);
-        std::vector<cv::Point2f> dst, src = {{0, 0}, {CARD_W, 0}, {CARD_W, CARD_H}, {0, CARD_H}};
-        for (const auto& p : corners) {
-            dst.emplace_back(static_cast<float>(centre.x + c * p.x - s * p.y),
-                             static_cast<float>(centre.y + s * p.x + c * p.y));
-        }
-        photo.cardCorners = dst;
-        const cv::Mat homography = cv::getPerspectiveTransform(src, dst);
-        const cv::Rect area = portraitOnCard();
-        std::vector<cv::Point2f> areaCorners = {
-            cv::Point2f(area.tl()), cv::Point2f(float(area.br().x), float(area.y)), cv::Point2f(area.br()),
-            cv::Point2f(float(area.x), float(area.br().y))};
-        cv::perspectiveTransform(areaCorners, areaCorners, homography);
-        photo.portraitArea = cv::boundingRect(areaCorners);
-
-        cv::Mat mask(CARD_H, CARD_W, CV_8U, cv::Scalar(0));
-        cv::rectangle(mask, cv::Rect(0, 0, CARD_W, CARD_H), cv::Scalar(255), cv::FILLED);
-        // Rounded corners of 3 mm.
-        const int r = 60;
-        for (const cv::Point corner :
-             {cv::Point(0, 0), cv::Point(CARD_W - 2 * r, 0), cv::Point(CARD_W - 2 * r, CARD_H - 2 * r),
-              cv::Point(0, CARD_H - 2 * r)}) {
-            cv::Mat patch = mask(cv::Rect(corner, cv::Size(2 * r, 2 * r)));
-            cv::Mat round(2 * r, 2 * r, CV_8U, cv::Scalar(0));
-            cv::circle(round, {r, r}, r, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
-            const cv::Rect quarter((corner.x == 0 ? 0 : r), (corner.y == 0 ? 0 : r), r, r);
-            round(quarter).copyTo(patch(quarter));
-        }
-        cv::Mat warpedCard, warpedMask;
-        cv::warpPerspective(card, warpedCard, homography, frame.size(), cv::INTER_AREA);
-        cv::warpPerspective(mask, warpedMask, homography, frame.size(), cv::INTER_LINEAR);
-
-        // A soft shadow, then the card over the desk.
-        cv::Mat shadow;
-        cv::GaussianBlur(warpedMask, shadow, {0, 0}, 14);
-        cv::Mat shifted = cv::Mat::zeros(shadow.size(), shadow.type());
-        shadow(cv::Rect(0, 0, shadow.cols - 10, shadow.rows - 14))
-            .copyTo(shifted(cv::Rect(10, 14, shadow.cols - 10, shadow.rows - 14)));
-        for (int y = 0; y < frame.rows; ++y) {
-            auto* f = frame.ptr<cv::Vec3b>(y);
-            const auto* cardRow = warpedCard.ptr<cv::Vec3b>(y);
-            const uchar* m = warpedMask.ptr<uchar>(y);
-            const uchar* sh = shifted.ptr<uchar>(y);
-            for (int x = 0; x < frame.cols; ++x) {
-                const double darken = 1 - 0.45 * sh[x] / 255.0, alpha = m[x] / 255.0;
-                for (int ch = 0; ch < 3; ++ch) {
-                    f[x][ch] =
-                        cv::saturate_cast<uchar>(f[x][ch] * darken * (1 - alpha) + cardRow[x][ch] * alpha);
-                }
-            }
-        }
-        if (glare) drawGlare(frame, warpedMask, homography, rng);
-        if (fingers) drawFingers(frame, dst, rng);
+        impl_->compose(frame, photo, pose, card, rng);
     }
-
-    // A phone that hands over a smaller frame: everything scaled down by a quarter.
-    if (smallFrame) {
-        constexpr double SCALE = 0.75;
-        cv::resize(frame, frame, {}, SCALE, SCALE, cv::INTER_AREA);
-        photo.size = frame.size();
-        for (auto& corner : photo.cardCorners) corner *= static_cast<float>(SCALE);
-        photo.portraitArea = cv::Rect(cv::Point(photo.portraitArea.tl() * SCALE), cv::Point(photo.portraitArea.br() * SCALE));
-    }
-
-    // Light falling off across the frame, the exposure, focus and sensor noise.
-    const double gx = rng.uniform(-0.15, 0.15), gy = rng.uniform(-0.15, 0.15);
-    cv::Mat noiseField(frame.size(), CV_32F);
-    for (int y = 0; y < frame.rows; ++y) {
-        float* n = noiseField.ptr<float>(y);
-        for (int x = 0; x < frame.cols; ++x) n[x] = static_cast<float>(rng.gaussian() * noise);
-    }
-    if (blur > 0) cv::GaussianBlur(frame, frame, {0, 0}, blur);
-    if (motion > 0) {
-        // The phone moved during the exposure: a short streak in one direction.
-        const int size = 2 * static_cast<int>(std::ceil(motion)) + 1;
-        cv::Mat kernel(size, size, CV_32F, cv::Scalar(0));
-        const double a = rng.uniform(0, M_PI);
-        const cv::Point2d half(std::cos(a) * motion, std::sin(a) * motion), mid(size / 2.0, size / 2.0);
-        cv::line(kernel, cv::Point(mid - half), cv::Point(mid + half), cv::Scalar(1), 1, cv::LINE_AA);
-        kernel /= cv::sum(kernel)[0];
-        cv::filter2D(frame, frame, -1, kernel);
-    }
-    for (int y = 0; y < frame.rows; ++y) {
-        auto* f = frame.ptr<cv::Vec3b>(y);
-        const float* n = noiseField.ptr<float>(y);
-        const double ry = (y - frame.rows / 2.0) / frame.rows;
-        for (int x = 0; x < frame.cols; ++x) {
-            const double rx = (x - frame.cols / 2.0) / frame.cols;
-            const double light =
-                brightness * (1 + gx * rx * 2 + gy * ry * 2) * (1 - 0.25 * (rx * rx + ry * ry));
-            for (int ch = 0; ch < 3; ++ch) f[x][ch] = cv::saturate_cast<uchar>(f[x][ch] * light + n[x]);
-        }
-    }
-    cv::imencode(".jpg", frame, photo.jpeg, {cv::IMWRITE_JPEG_QUALITY, quality});
+    impl_->cameraEffects(frame, photo, pose, rng);
     return photo;
 }
 

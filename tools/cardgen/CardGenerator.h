@@ -12,7 +12,9 @@ namespace velmora::cardgen {
 
 // Kinds of photo the generator makes. Clean to Realistic show a proper card on the plain ground of the
 // first fixtures; Printed to Real show one as real photos do (background print, blue tint, hands,
-// glare, motion, cheap JPEG, portraits of every skin tone on red or blue). NoFace, NoLabels,
+// glare, motion, cheap JPEG, portraits of every skin tone on red or blue) and print their cards as
+// genuine ones are (bold labels, wide OCR-face NIK digits, wrapped addresses, dated or lifelong
+// validity); Scan to Worn are the photos on which genuine cards have been hard to read. NoFace, NoLabels,
 // NotACard, LookAlike, NoPortrait and Scene show what the card screen must refuse (NoFace and
 // NoPortrait only at the levels that need a face).
 enum class Variant {
@@ -35,6 +37,10 @@ enum class Variant {
     LookAlike,   // another card of the same make-up whose labels are not the e-KTP's
     NoPortrait,  // a real-looking e-KTP whose photo area is empty
     Scene,       // no card: papers, a printed portrait, a receipt, as real photos go
+    Scan,        // a crisp flat scan: upright, 83 to 92 % of the frame wide on grey, often in a white margin
+    BlueCast,    // a slightly soft phone photo with a blue cast, valid "SEUMUR HIDUP"
+    HeldUp,      // held up in front of its owner's face, fingers over its top edge
+    Worn,        // held in a hand, the "Hingga" of its validity label partly worn away
 };
 
 struct CardPhoto {
@@ -63,9 +69,11 @@ public:
     static constexpr int CARD_HEIGHT = 1080;
     static cv::Rect portraitOnCard() { return {1270, 226, 400, 520}; }
 
-    // `facesDir` holds the face photos; `fontsDir` the Liberation Sans fonts.
+    // `facesDir` holds the face photos; `fontsDir` the Liberation Sans fonts; `digitsFont` the OCR
+    // face of the NIK digits.
     explicit CardGenerator(std::string facesDir = defaultFacesDir(),
-                           std::string fontsDir = "/usr/share/fonts/truetype/liberation");
+                           std::string fontsDir = "/usr/share/fonts/truetype/liberation",
+                           std::string digitsFont = "/usr/share/fonts/truetype/ocr-a/OCRA.ttf");
     ~CardGenerator();
     CardGenerator(const CardGenerator&) = delete;
     CardGenerator& operator=(const CardGenerator&) = delete;
@@ -85,7 +93,7 @@ public:
     static bool isGood(Variant variant);
     // Whether the card screen must refuse the photo at "62012" only (a card without a face).
     static bool lacksPortrait(Variant variant);
-    // Whether the variant is one of the kinds drawn after real photos (Printed and later).
+    // Whether the variant is one of the kinds drawn after real photos and genuine cards (Printed and later).
     static bool isLifelike(Variant variant);
     static const std::vector<Variant>& allVariants();
     static const std::vector<std::string>& skinTones();

@@ -40,14 +40,14 @@
 #include <string>
 #include <vector>
 
+#include "card/CardPortraitDetector.h"
+#include "card/CardRectifier.h"
+#include "card/CardTextReader.h"
 #include "common/utils/ImageUtils.h"
 #include "module/CardJudgement.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/vision/CardRectifier.h"
-#include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/ImageMat.h"
-#include "platform/vision/TesseractTextRecognizer.h"
 #include "tools/cardgen/CardGenerator.h"
 #include "tools/cardgen/Yardstick.h"
 
@@ -83,10 +83,10 @@ void restartOnOneCore(char** argv, int core) {
 // elsewhere (pulled to a finger, run across the desk), "-" when none was found. Told apart, the
 // misses point at the outline or at the reading.
 std::string outlineVerdict(const CardPhoto& photo, const VisionImage& image) {
-    const auto found = platform::vision::CardRectifier::findCard(platform::vision::ImageMat::uprightBgr(image));
+    const auto found = velmora::card::CardRectifier::findCard(platform::vision::ImageMat::uprightBgr(image));
     if (!found) return "-";
     if (photo.cardCorners.size() != 4) return "off";
-    using platform::vision::CardRectifier;
+    using velmora::card::CardRectifier;
     const auto truth = CardRectifier::ordered(
         {photo.cardCorners[0], photo.cardCorners[1], photo.cardCorners[2], photo.cardCorners[3]});
     const double width = cv::norm(truth[1] - truth[0]);
@@ -111,7 +111,7 @@ struct Tally {
 int main(int argc, char** argv) {
     int realistic = 20, seeds = 3, core = 0, from = 1;
     std::string kinds = "all";
-    platform::vision::DlibFaceLandmarksDetector::Options faceOptions;
+    velmora::card::CardPortraitDetector::Options faceOptions;
     int cardWidth = 0;
     std::string languages;
     bool plain = false, baseline = false, allCores = false, verbose = false;
@@ -167,15 +167,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cardmeasure: %s\n", reason.c_str());
         return 1;
     }
-    platform::vision::TesseractTextRecognizer::Options options;
+    velmora::card::CardTextReader::Options options;
     if (cardWidth > 0) options.cardWidth = cardWidth;
     if (!languages.empty()) options.languages = languages;
     if (plain) {
         options.rectifyCard = false;
         options.expectedLines.clear();
     }
-    platform::vision::TesseractTextRecognizer recognizer(options);
-    platform::vision::DlibFaceLandmarksDetector faces(faceOptions);
+    velmora::card::CardTextReader recognizer(options);
+    velmora::card::CardPortraitDetector faces(faceOptions);
 
     std::vector<std::pair<Variant, std::uint32_t>> set;
     for (Variant v : CardGenerator::allVariants()) {

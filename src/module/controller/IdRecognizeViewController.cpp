@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "card/CardPortraitDetector.h"
+#include "card/CardTextReader.h"
 #include "common/utils/Constants.h"
 #include "common/utils/FactorySlot.h"
 #include "common/utils/ImageUtils.h"
@@ -31,8 +33,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "platform/vision/DlibFaceLandmarksDetector.h"
-#include "platform/vision/TesseractTextRecognizer.h"
 #include "platform/vision/VisionImage.h"
 #include "velmora/VLMRConstants.h"
 
@@ -75,14 +75,14 @@ FactorySlot<IdRecognizeViewController::FaceLandmarksDetectorFactory>& detectorSl
 
 std::shared_ptr<vision::TextRecognizer> makeTextRecognizer() {
     if (auto factory = recognizerSlot().get()) return factory();
-    return std::make_shared<vision::TesseractTextRecognizer>();
+    return std::make_shared<card::CardTextReader>();
 }
 
 std::shared_ptr<vision::FaceLandmarksDetector> makeFaceDetector() {
     if (auto factory = detectorSlot().get()) return factory();
     // The detector's model is loaded on first use and guarded by the detector itself, so one
     // serves every screen and only the first photo of the process pays for the loading.
-    static const auto shared = std::make_shared<vision::DlibFaceLandmarksDetector>();
+    static const auto shared = std::make_shared<card::CardPortraitDetector>();
     return shared;
 }
 

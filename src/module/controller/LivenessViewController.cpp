@@ -1,5 +1,7 @@
 #include "module/controller/LivenessViewController.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <random>
 
@@ -15,6 +17,7 @@
 #include "liveness/antispoof/FaceAntiSpoofing.h"
 #include "liveness/constant/SelfieContants.h"
 #include "platform/capture/SessionPreset.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/speech/EspeakSpeechSynthesizer.h"
@@ -41,6 +44,8 @@ namespace vision = platform::vision;
 constexpr double INSTRUCTION_CORNER_RADIUS = 20;
 constexpr double PREVIEW_CORNER_RADIUS = 95;
 const Rect RING_FRAME(0, 0, 257, 255);
+const std::string STORAGE_FAILED_LOG =
+    "The selfie could not be stored in the documents directory; the verification is interrupted.";
 
 FactorySlot<LivenessViewController::FaceDetectorFactory>& detectorSlot() {
     static FactorySlot<LivenessViewController::FaceDetectorFactory> slot;
@@ -383,19 +388,32 @@ void LivenessViewController::predictUsingVision(const platform::capture::PixelBu
     FrameRecord record;
     const std::string trxId = textOf(dataCore, VLMRConstants::TRX_ID);
     const std::string product = textOf(dataCore, VLMRConstants::PRODUCT);
+    // A frame whose file cannot be written (or read back) is never published: its bitmap without
+    // its file would be judged and handed back with an older picture or none. The check ends.
     if (isTrueIdValidation) {
-        record.file = core->saveImageToDocumentsDirectory(bitmap, Constants::FILE_NAME_FACE_CAPTURE_VALIDATION_IMAGE);
-        // Without its file the frame has nothing to hand the form: the previous record stays.
-        if (!record.file) return;
+        record.file = core->saveImageToDocumentsDirectory(bitmap, ATTEMPT_FILE_NAME);
+        if (!record.file) {
+            reportStorageFailure();
+            return;
+        }
+        // The ending removed the attempt's file while this frame was writing it again.
+        if (ended_.load()) {
+            removeAttemptFile();
+            return;
+        }
         record.payload = core->checkGateWayeUrl(DataMasterId, trxId, std::string(), product,
-                                                record.file->lastPathComponent());
+                                                Constants::FILE_NAME_FACE_CAPTURE_VALIDATION_IMAGE);
     } else {
-        // The selfie handed back is the file's content read back; a frame whose file cannot be
-        // written or read leaves the previous record, rather than pairing this frame's bitmap
-        // with an older file's picture or with no picture at all.
-        if (!core->saveImageToDocumentsDirectory(bitmap, Constants::FILE_NAME_FACE_CAPTURE_IMAGE)) return;
-        const auto stored = core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_FACE_CAPTURE_IMAGE);
-        if (!stored) return;
+        // The selfie handed back is the file's content read back.
+        const bool saved =
+            core->saveImageToDocumentsDirectory(bitmap, Constants::FILE_NAME_FACE_CAPTURE_IMAGE).has_value();
+        const auto stored =
+            saved ? core->loadImageFromDocumentsDirectory(Constants::FILE_NAME_FACE_CAPTURE_IMAGE)
+                  : std::nullopt;
+        if (!stored) {
+            reportStorageFailure();
+            return;
+        }
         record.payload = core->checkGateWayeUrl(nlohmann::json::object(), trxId, core->getBase64String(stored),
                                                 product, std::string());
     }
@@ -441,10 +459,19 @@ void LivenessViewController::handBackStandalone(const FrameRecord& judged) {
 void LivenessViewController::handBackValidation(const FrameRecord& judged) {
     if (!claimEnding()) return;
     auto keep = self();  // the pop lets go of the screen
+    // Only now that it has passed does the judged frame take the name the result gives; the file
+    // is replaced whole, so a failure leaves an earlier selfie as it was.
+    const auto file = judged.bitmap ? core->saveImageToDocumentsDirectory(
+                                          *judged.bitmap, Constants::FILE_NAME_FACE_CAPTURE_VALIDATION_IMAGE)
+                                    : std::nullopt;
+    if (!file) {
+        Console::log(STORAGE_FAILED_LOG);
+        abandonToForm(STORAGE_FAILED_MESSAGE);
+        return;
+    }
     if (auto navigation = navigationController()) navigation->popViewController(true);
     auto& center = NotificationCenter::defaultCenter();
-    center.post(NOTIFICATION_IMAGE_VALIDATION,
-                {{"fileName", judged.file ? nlohmann::json(judged.file->lastPathComponent()) : nlohmann::json()}});
+    center.post(NOTIFICATION_IMAGE_VALIDATION, {{"fileName", file->lastPathComponent()}});
     center.post(NOTIFICATION_VALIDATION_CHECK_START, judged.payload);
 }
 
@@ -466,25 +493,55 @@ bool LivenessViewController::claimEnding() {
     if (ended_.exchange(true)) return false;
     if (timer) timer->invalidate();
     if (videoCapture_) stopCapture(videoCapture_);
+    // Frames of an attempt that is over serve nobody.
+    if (isTrueIdValidation) removeAttemptFile();
     return true;
 }
 
-// --- back
+void LivenessViewController::removeAttemptFile() const {
+    const std::string path =
+        platform::foundation::appendPathComponent(core->getDocumentDirectoryPath(), ATTEMPT_FILE_NAME);
+    ::unlink(path.c_str());
+}
+
+// --- endings without a selfie
 
 void LivenessViewController::btnBackAction(ui::BarButtonItem&) {
+    endWithoutSelfie(CANCEL_MESSAGE, &LivenessViewController::cancel);
+}
+
+void LivenessViewController::reportStorageFailure() {
+    if (ended_.load() || storageFailed_.exchange(true)) return;
+    std::weak_ptr<LivenessViewController> weak = self();
+    platform::dispatch::RunLoop::main().async([weak] {
+        if (auto screen = weak.lock()) screen->interruptForStorage();
+    });
+}
+
+void LivenessViewController::interruptForStorage() {
+    if (ended_.load()) return;
+    Console::log(STORAGE_FAILED_LOG);
+    endWithoutSelfie(STORAGE_FAILED_MESSAGE, &LivenessViewController::interrupt);
+}
+
+void LivenessViewController::endWithoutSelfie(const std::string& message,
+                                              VLMRResponseCallback LivenessViewController::*callback) {
     if (isTrueIdValidation) {
-        if (!claimEnding()) return;
-        auto keep = self();
-        if (auto navigation = navigationController()) navigation->popViewController(true);
-        NotificationCenter::defaultCenter().post(NOTIFICATION_CANCEL, {{"message", CANCEL_MESSAGE}});
+        if (claimEnding()) abandonToForm(message);
         return;
     }
     const auto root = windowRoot(*this);
     if (!root || !claimEnding()) return;
-    root->dismiss(true, [screen = self()] {
-        screen->response->message = CANCEL_MESSAGE;
-        if (screen->cancel) screen->cancel(screen->response);
+    root->dismiss(true, [screen = self(), message, callback] {
+        screen->response->message = message;
+        if (const auto& answer = (*screen).*callback) answer(screen->response);
     });
+}
+
+void LivenessViewController::abandonToForm(const std::string& message) {
+    auto keep = self();  // the pop lets go of the screen
+    if (auto navigation = navigationController()) navigation->popViewController(true);
+    NotificationCenter::defaultCenter().post(NOTIFICATION_CANCEL, {{"message", message}});
 }
 
 }  // namespace velmora

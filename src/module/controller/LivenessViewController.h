@@ -36,8 +36,8 @@ namespace velmora {
 // directly: both give the same first state) and configured by one of two openers before its view
 // loads:
 //   - the entry object (standalone mode, product "00"): `serviceLevel`, `dataCore` ("trxId",
-//     "product", "gatewayUrl"), `cancel`, `complete`, `isTrueIdValidation` = false; the result
-//     goes to the host's callbacks;
+//     "product", "gatewayUrl"), `cancel`, `complete`, `interrupt`, `isTrueIdValidation` = false;
+//     the result goes to the host's callbacks;
 //   - the validation form, in its preparation for the segue "GoLiveness" (validation mode):
 //     `isTrueIdValidation` = true, `dataCore`, `DataMasterId`; the result goes back to the form by
 //     notifications (the NOTIFICATION_ names below).
@@ -53,8 +53,16 @@ namespace velmora {
 // the camera queue, is guarded too. Everything else is main queue only. The fields the openers set
 // are read on the camera queue: they must be set before the view loads.
 //
-// A check ends once, by a passed gate or by back. From then on the frame source is stopped, late
-// frames and detector reports are ignored, and nothing calls back.
+// A check ends once, by a passed gate, by back, or because the device cannot keep the selfie. From
+// then on the frame source is stopped, late frames and detector reports are ignored, and nothing
+// calls back.
+//
+// The selfie file: in standalone mode every frame is saved as "selfieImage.jpg" and read back for
+// the payload. In validation mode the form's result names "faceCaptureValidationImage.jpg", which
+// must hold the selfie that passed: an attempt's frames are saved to a file of their own, and the
+// judged frame takes the result's name only when it passes, so an abandoned attempt leaves the
+// file of an earlier pass as it was. A folder that cannot take a frame ends the check at once,
+// with the reason, instead of failing every frame as too dark.
 class LivenessViewController : public platform::ui::ViewController, public CameraPreviewDelegate {
 public:
     using FaceDetectorFactory = std::function<std::shared_ptr<platform::vision::FaceDetector>(
@@ -91,6 +99,8 @@ public:
     nlohmann::json dataCore = nlohmann::json::object();
     VLMRResponseCallback cancel;
     VLMRResponseCallback complete;
+    // Standalone mode: told when the device cannot keep the selfie.
+    VLMRResponseCallback interrupt;
 
     // Kept for the host interface; nothing reads them.
     const std::shared_ptr<VLMRConfig> vlmrConfigSet;
@@ -103,7 +113,7 @@ public:
     // --- the record of the last processed frame, each part read under the frame lock
     // The frame's bitmap.
     std::optional<platform::graphics::Image> imgAntiSpofing() const;
-    // Its saved selfie file (validation mode only).
+    // The file it was saved to in validation mode: the attempt's own file, not the result's.
     std::optional<platform::foundation::URL> fileImg() const;
     // The result payload built from it.
     nlohmann::json checkStart() const;
@@ -128,6 +138,9 @@ public:
                       const platform::capture::Time& timestamp) override;
 
     static inline const std::string CANCEL_MESSAGE = "Liveness Process Canceled";
+    static inline const std::string STORAGE_FAILED_MESSAGE = "The selfie could not be stored on this device.";
+    // Where validation mode keeps the frames of an attempt that has not passed yet.
+    static inline const std::string ATTEMPT_FILE_NAME = ".faceCaptureValidationAttempt.jpg";
     static inline const std::string NOTIFICATION_IMAGE_VALIDATION = "notificationImageValidation";
     static inline const std::string NOTIFICATION_VALIDATION_CHECK_START = "notificationValidationCheckStart";
     static inline const std::string NOTIFICATION_CANCEL = "notificationCancel";
@@ -159,6 +172,16 @@ private:
     // camera and silences the screen; any later attempt finds it taken and does nothing.
     bool claimEnding();
     void stopCapture(const std::shared_ptr<CameraPreview>& source);
+    // An ending without a selfie (back, or storage that fails): standalone, the presentation is
+    // dismissed and then `message` goes to `callback`; validation mode, the screen pops and the
+    // form gets `message` by "notificationCancel". Once only.
+    void endWithoutSelfie(const std::string& message, VLMRResponseCallback LivenessViewController::*callback);
+    // In validation mode: pops the screen and posts "notificationCancel" with `message`.
+    void abandonToForm(const std::string& message);
+    // Camera queue: a frame could not be stored; the main queue ends the check, once.
+    void reportStorageFailure();
+    void interruptForStorage();
+    void removeAttemptFile() const;
 
     void applyBuiltInLook();
     void applyHostLook(const nlohmann::json& general);
@@ -214,6 +237,7 @@ private:
 
     bool spoken_ = false;
     std::atomic<bool> ended_{false};
+    std::atomic<bool> storageFailed_{false};
 };
 
 }  // namespace velmora

@@ -1,23 +1,30 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/capture/FolderStillPhotoSource.h"
 #include "platform/capture/FrameShaper.h"
 #include "platform/capture/FrameSourceFactory.h"
 #include "platform/capture/ImageFolderFrameSource.h"
+#include "platform/capture/ImageSequence.h"
+#include "platform/capture/ImageSequenceFrameSource.h"
+#include "platform/capture/PictureFile.h"
 #include "platform/capture/VideoCaptureFrameSource.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
@@ -245,9 +252,8 @@ TEST_F(RealSourceTest, ImageSequencePatternPlays) {
     for (int i = 0; i < 3; ++i)
         writePicture(cv::format("img_%03d.png", i), filled(64, 48, {0, 0, 40.0 * (i + 1)}));
     auto source = makeFrameSource(dir.path() + "/img_%03d.png");
-    auto video = std::dynamic_pointer_cast<VideoCaptureFrameSource>(source);
-    ASSERT_TRUE(video);
-    EXPECT_EQ(video->kind(), VideoCaptureFrameSource::Kind::imageSequence);
+    ASSERT_TRUE(std::dynamic_pointer_cast<ImageSequenceFrameSource>(source));
+    EXPECT_FALSE(source->checkAvailability());
     auto sink = std::make_shared<CollectingSink>();
     ASSERT_TRUE(source->start(sink, {640, 480}));
     ASSERT_TRUE(sink->waitFor(3));
@@ -315,7 +321,8 @@ TEST_F(RealSourceTest, SourcesThatCannotOpenSaySo) {
     mkfifo((dir.path() + "/pipe").c_str(), 0600);
     const std::pair<std::string, std::string> wrong[] = {
         {"/dev/null", "/dev/null is a device but not a camera (cameras are /dev/videoN)."},
-        {dir.path() + "/pipe", dir.path() + "/pipe is neither a video file, a picture, a folder nor a camera."},
+        {dir.path() + "/pipe",
+         dir.path() + "/pipe is neither a video file, a picture, a folder nor a camera."},
     };
     for (const auto& [spec, issue] : wrong) {
         auto source = makeFrameSource(spec);
@@ -422,6 +429,186 @@ TEST_F(RealSourceTest, HostilePicturesAreRefusedFromTheirHeaderAndNeverThrow) {
     EXPECT_EQ(sink->samples()[0].imageBuffer()->width(), 300);
     StillPhoto photo = makeStillPhotoSource(dir.path())->capture(nullptr);
     EXPECT_TRUE(photo.fileData);
+}
+
+// Runs `work` on a thread of its own and says whether it ended within a bound. A thread that is
+// still blocked then in opening one of `pipes` for reading is let go by opening that pipe for
+// writing, so that a failing test ends instead of hanging.
+bool finishesPromptly(const std::vector<std::string>& pipes, const std::function<void()>& work) {
+    std::promise<void> done;
+    auto ended = done.get_future();
+    std::thread thread([&] {
+        work();
+        done.set_value();
+    });
+    const bool prompt = ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    while (ended.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        for (const auto& pipe : pipes) {
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+    }
+    thread.join();
+    return prompt;
+}
+
+TEST(ImageSequenceTest, PatternsHoldOneDecimalNumber) {
+    struct Case {
+        const char* pattern;
+        const char* seventh;  // the name of number 7; null when the pattern is refused
+    } cases[] = {
+        {"img_%d.png", "img_7.png"},
+        {"img_%03d.png", "img_007.png"},
+        {"img_%3d.png", "img_  7.png"},
+        {"%0d", "7"},
+        {"a/b%d/c.jpg", "a/b7/c.jpg"},
+        {"card 100%.jpg", nullptr},
+        {"img_%s.png", nullptr},
+        {"%d_%d.png", nullptr},
+        {"%%d.png", nullptr},
+        {"img_%10d.png", nullptr},
+        {"%n%d", nullptr},
+        {"%", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto sequence = ImageSequence::parse(c.pattern);
+        ASSERT_EQ(sequence.has_value(), c.seventh != nullptr);
+        if (sequence) {
+            EXPECT_EQ(sequence->fileName(7), c.seventh);
+        }
+    }
+}
+
+// A pipe where a picture is expected is never opened for reading: nothing would ever come out of
+// it, and waiting for it held the host before its time-out could start.
+TEST_F(RealSourceTest, PipesInAnImageSequenceAreRefusedWithoutWaiting) {
+    const std::string pipe = dir.path() + "/img_000.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string pattern = dir.path() + "/img_%03d.png";
+    std::optional<Error> error;
+    PictureFile file;
+    EXPECT_TRUE(finishesPromptly({pipe}, [&] {
+        error = makeFrameSource(pattern)->checkAvailability();
+        file = PictureFile::read(pipe);
+    }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription, "The picture " + pipe + " is not a regular file.");
+    EXPECT_TRUE(file.picture.empty());
+    EXPECT_EQ(file.issue, "The picture " + pipe + " is not a regular file.");
+}
+
+// Files of a sequence are checked one by one, as the pictures of a folder are: a pipe or a
+// picture whose header claims more than the pixel limit is passed over, never decoded.
+TEST_F(RealSourceTest, ImageSequencesPassOverPipesAndOversizedPictures) {
+    writePicture("img_1.png", filled(64, 48, {0, 0, 200}));
+    const std::string pipe = dir.path() + "/img_2.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::copy_file(std::string(VELMORA_TEST_FIXTURES_DIR) + "/pictures/huge-20000.png",
+                               dir.path() + "/img_3.png");
+    writePicture("img_4.png", filled(64, 48, {200, 0, 0}));
+
+    auto source = makeFrameSource(dir.path() + "/img_%d.png");
+    auto sink = std::make_shared<CollectingSink>();
+    EXPECT_TRUE(finishesPromptly({pipe}, [&] {
+        EXPECT_FALSE(source->checkAvailability());
+        ASSERT_TRUE(source->start(sink, {640, 480}));
+        EXPECT_TRUE(sink->waitFor(3));
+        source->stop(sink.get());
+    }));
+    const auto samples = sink->samples();
+    ASSERT_GE(samples.size(), 3u);
+    const int reds[] = {200, 0, 200};  // 1, 4, then 1 again
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixelAt(*samples[i].imageBuffer(), 10, 10)[2], reds[i]) << i;
+
+    // A sequence that starts with an oversized picture is refused as the photo source refuses it.
+    std::filesystem::remove(dir.path() + "/img_1.png");
+    std::filesystem::rename(dir.path() + "/img_3.png", dir.path() + "/img_0.png");
+    auto oversized = makeFrameSource(dir.path() + "/img_%d.png")->checkAvailability();
+    ASSERT_TRUE(oversized);
+    EXPECT_EQ(oversized->localizedDescription,
+              "The picture " + dir.path() + "/img_0.png is too large (20000 x 20000 pixels).");
+    const std::string empty = dir.path() + "/none_%d.png";
+    EXPECT_EQ(makeFrameSource(empty)->checkAvailability()->localizedDescription,
+              "There are no pictures at " + empty + ".");
+}
+
+// A path that names a file is that file, whatever its name holds; only a path that names nothing
+// may be a pattern.
+TEST_F(RealSourceTest, AFileWithAPercentInItsNameIsThatFile) {
+    for (const char* name : {"card 100%.png", "img_%03d.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = writePicture(name, filled(300, 400, {10, 20, 30}));
+        auto source = makeFrameSource(path);
+        ASSERT_TRUE(std::dynamic_pointer_cast<ImageFolderFrameSource>(source));
+        EXPECT_FALSE(source->checkAvailability());
+        auto still = makeStillPhotoSource(path);
+        ASSERT_TRUE(still);
+        EXPECT_TRUE(still->capture(nullptr).fileData);
+    }
+    const std::string missing = dir.path() + "/gone 100%.png";
+    auto source = makeFrameSource(missing);
+    ASSERT_TRUE(std::dynamic_pointer_cast<ImageSequenceFrameSource>(source));
+    EXPECT_EQ(source->checkAvailability()->localizedDescription,
+              missing + " is neither a file nor an image sequence pattern (one %d, as in img_%03d.png).");
+    EXPECT_EQ(makeStillPhotoSource(missing), nullptr);
+}
+
+// A video whose stream states frames over the pixel limit is refused once its headers are read,
+// before a frame is decoded. The file is a small Motion-JPEG clip whose container and frame
+// headers are made to claim 16000 x 16000.
+TEST_F(RealSourceTest, VideosOfFramesOverThePixelLimitAreRefusedBeforeDecoding) {
+    const std::string path = dir.path() + "/huge.avi";
+    {
+        cv::VideoWriter writer(path, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30.0,
+                               cv::Size(16, 16));
+        ASSERT_TRUE(writer.isOpened());
+        for (int i = 0; i < 3; ++i) writer.write(filled(16, 16, {0, 200, 0}));
+    }
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    constexpr unsigned SIDE = 16000;
+    auto littleEndian = [&](std::size_t at, unsigned value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    int patched = 0;
+    for (std::size_t at = 0; at + 24 < bytes.size(); ++at) {
+        const char* here = bytes.data() + at;
+        if (std::equal(here, here + 4, "avih")) {  // the main header's width and height
+            littleEndian(at + 40, SIDE);
+            littleEndian(at + 44, SIDE);
+            ++patched;
+        } else if (std::equal(here, here + 4, "strf")) {  // the stream's bitmap header
+            littleEndian(at + 12, SIDE);
+            littleEndian(at + 16, SIDE);
+            ++patched;
+        } else if (static_cast<unsigned char>(here[0]) == 0xFF &&
+                   static_cast<unsigned char>(here[1]) == 0xC0) {
+            for (std::size_t field : {5u, 7u}) {  // each frame's height and width
+                bytes[at + field] = static_cast<char>(SIDE >> 8);
+                bytes[at + field + 1] = static_cast<char>(SIDE & 0xFF);
+            }
+            ++patched;
+        }
+    }
+    ASSERT_GE(patched, 5);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const std::string refusal = "The video " + path + " is too large (16000 x 16000 pixels).";
+    auto source = makeFrameSource(path);
+    ASSERT_TRUE(std::dynamic_pointer_cast<VideoCaptureFrameSource>(source));
+    auto error = source->checkAvailability();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription, refusal);
+    auto sink = std::make_shared<CollectingSink>();
+    EXPECT_FALSE(source->start(sink, {640, 480}));
+    ASSERT_TRUE(source->lastError());
+    EXPECT_EQ(source->lastError()->localizedDescription, refusal);
+    EXPECT_TRUE(sink->samples().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -11,6 +12,16 @@
 namespace {
 
 using platform::dispatch::SerialQueue;
+
+// Far beyond what any of these waits needs: a queue that never runs the task fails the test
+// instead of hanging the whole run.
+constexpr auto GENEROUS = std::chrono::seconds(30);
+
+template <class Future>
+::testing::AssertionResult arrives(Future& future) {
+    if (future.wait_for(GENEROUS) == std::future_status::ready) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the task never ran";
+}
 
 TEST(SerialQueueTest, RunsTasksOneAfterTheOtherInPostingOrder) {
     SerialQueue queue("test.order");
@@ -80,16 +91,19 @@ TEST(SerialQueueTest, DestructionRunsWhatWasAlreadyPosted) {
 
 TEST(SerialQueueTest, LastOwnerLettingGoInsideItsOwnTask) {
     auto queue = std::make_shared<SerialQueue>("test.self-release");
-    std::promise<void> releasedInside;
-    std::promise<void> laterTaskRan;
-    queue->async([held = queue, &releasedInside]() mutable {
+    // Shared with the tasks: a test that gives up waiting must not leave them a dangling promise.
+    auto releasedInside = std::make_shared<std::promise<void>>();
+    auto laterTaskRan = std::make_shared<std::promise<void>>();
+    auto released = releasedInside->get_future();
+    auto later = laterTaskRan->get_future();
+    queue->async([held = queue, releasedInside]() mutable {
         held.reset();  // the last owner: the queue is destroyed on its own thread
-        releasedInside.set_value();
+        releasedInside->set_value();
     });
-    queue->async([&laterTaskRan] { laterTaskRan.set_value(); });
+    queue->async([laterTaskRan] { laterTaskRan->set_value(); });
     queue.reset();
-    releasedInside.get_future().wait();
-    laterTaskRan.get_future().wait();
+    EXPECT_TRUE(arrives(released));
+    EXPECT_TRUE(arrives(later));
 }
 
 TEST(SerialQueueTest, LastOwnerHeldByAFinishedTask) {
@@ -99,7 +113,7 @@ TEST(SerialQueueTest, LastOwnerHeldByAFinishedTask) {
     auto done = ran->get_future();
     queue->async([held = queue, ran] { ran->set_value(); });
     queue.reset();
-    done.wait();
+    EXPECT_TRUE(arrives(done));
 }
 
 }  // namespace

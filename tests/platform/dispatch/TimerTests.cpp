@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
 #include "support/Sandbox.h"
 

@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,19 @@ unsigned modeOf(const std::string& path) {
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Dates the last change of `path` itself (a link, not what it points to) `seconds` back.
+void dateBack(const std::string& path, std::time_t seconds) {
+    timespec times[2]{};
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> sortedEntriesOf(const std::string& dir) {
+    auto names = entriesOf(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(URLTest, FileURLsArePercentEncodedAbsolutePaths) {
     struct Case {
@@ -93,6 +111,63 @@ TEST_F(DocumentsTest, DocumentsDirectoryFollowsTheEnvironmentAndIsPrivate) {
     ::setenv("VELMORA_DOCUMENTS_DIR", documentsDir().c_str(), 1);
     EXPECT_EQ(documentsDirectory(), documentsDir());
     EXPECT_EQ(modeOf(documentsDir()), 0700u);
+}
+
+// A leftover of a killed writer goes when a process first uses the folder.
+TEST_F(DocumentsTest, TheFirstUseOfADocumentsFolderRemovesOldLeftoversOfTheAtomicWriter) {
+    const std::string folder = root() + "/kept/Documents";
+    ASSERT_TRUE(createDirectories(folder, 0700));
+    { std::ofstream(folder + "/.velmora-Ab12Cd") << "card photo"; }
+    { std::ofstream(folder + "/idImage.jpg") << "card photo"; }
+    dateBack(folder + "/.velmora-Ab12Cd", 600);
+    dateBack(folder + "/idImage.jpg", 600);
+    ::setenv("VELMORA_DOCUMENTS_DIR", folder.c_str(), 1);
+    EXPECT_EQ(documentsDirectory(), folder);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"idImage.jpg"});
+}
+
+// Never anything but a regular file of the writer's own naming, old enough that no writer can be
+// at work on it; a link is not followed.
+TEST(TemporaryFilesTest, OnlyOldRegularFilesOfTheWritersOwnNamingAreRemoved) {
+    TempDir dir;
+    const auto file = [&](const std::string& name, std::time_t age) {
+        { std::ofstream(dir.path() + "/" + name) << "x"; }
+        dateBack(dir.path() + "/" + name, age);
+    };
+    file(".velmora-a1B2c3", 600);  // removed
+    file(".velmora-Zz9876", 301);  // removed
+    file(".velmora-Yy9876", 60);   // young: a writer may be at work
+    file("velmora-a1B2c3", 600);   // other names, however old
+    file(".velmora-a1B2c", 600);
+    file(".velmora-a1B2c3d", 600);
+    file(".velmora-a1B_c3", 600);
+    file("selfieImage.jpg", 600);
+    file("target.jpg", 600);
+    ASSERT_TRUE(createDirectories(dir.path() + "/.velmora-D1r000", 0700));
+    dateBack(dir.path() + "/.velmora-D1r000", 600);
+    ASSERT_EQ(::symlink("target.jpg", (dir.path() + "/.velmora-L1nk00").c_str()), 0);
+    dateBack(dir.path() + "/.velmora-L1nk00", 600);
+
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path(), STALE_TEMPORARY_FILE_AGE), 2u);
+    EXPECT_EQ(sortedEntriesOf(dir.path()),
+              (std::vector<std::string>{".velmora-D1r000", ".velmora-L1nk00", ".velmora-Yy9876",
+                                        ".velmora-a1B2c", ".velmora-a1B2c3d", ".velmora-a1B_c3",
+                                        "selfieImage.jpg", "target.jpg", "velmora-a1B2c3"}));
+    // A folder that is not one, or is missing: nothing happens.
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path() + "/target.jpg", STALE_TEMPORARY_FILE_AGE), 0u);
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path() + "/none", STALE_TEMPORARY_FILE_AGE), 0u);
+}
+
+// The sweep knows the writer's temporary files by the name the writer gives them.
+TEST(TemporaryFilesTest, TheWritersTemporaryFileHasTheNameTheSweepLooksFor) {
+    TempDir dir;
+    std::vector<std::string> during;
+    writeFileAtomically(dir.path() + "/photo.png", [&](const FileSink&) {
+        during = entriesOf(dir.path());
+        return false;
+    });
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(isTemporaryFileName(during[0])) << during[0];
 }
 
 TEST_F(DocumentsTest, ConfigDirectoryFollowsTheEnvironment) { EXPECT_EQ(configDirectory(), configDir()); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/net/HTTPResponseReader.h"
 #include "platform/net/URLSession.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/Sandbox.h"
@@ -308,6 +309,66 @@ TEST_F(URLSessionTest, ABodyLargerThanTheLimitIsAnError) {
     EXPECT_EQ(URLSessionConfiguration().maximumBodyBytes, std::size_t{64} * 1024 * 1024);
 }
 
+// Folded and repeated fields arrive joined through the transfer; the reader below takes 60,000
+// folded lines. (Under the address sanitizer libcurl's own unfolding, which grows its copy of a
+// folded field by reallocation, takes seconds for 60,000 lines, so the transfer gets fewer.)
+TEST_F(URLSessionTest, FoldedAndRepeatedFieldsArriveJoined) {
+    constexpr int FOLDS = 5'000;
+    std::string folded = "start";
+    for (int i = 0; i < FOLDS; ++i) folded += "\r\n x";
+    server.respond({200,
+                    "OK",
+                    {{"X-Folded", folded}, {"x-after", "plain"}, {"X-Many", "a"}, {"x-many", "b"}, {"X-MANY", "c"}},
+                    "body"});
+    auto outcome = send(requestFor(server.url("/folded")));
+
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
+    ASSERT_TRUE(outcome.response);
+    std::string expected = "start";
+    for (int i = 0; i < FOLDS; ++i) expected += " x";
+    EXPECT_EQ(outcome.response->value("x-folded"), expected);
+    EXPECT_EQ(outcome.response->value("X-After"), "plain") << "the next field ends the folding";
+    EXPECT_EQ(outcome.response->value("x-many"), "a, b, c");
+    EXPECT_EQ(text(*outcome.data), "body");
+}
+
+TEST_F(URLSessionTest, HeaderFieldsOverTheBoundEndTheTaskWithAClearError) {
+    struct Case {
+        const char* name;
+        std::size_t bound;  // 0: the default
+        std::string value;
+        bool accepted;
+    };
+    // libcurl refuses a single line over 100 KB by itself; three lines of 90 KB are ours to refuse.
+    const std::string line(90'000, 'v');
+    const Case cases[] = {
+        {"one long field under a small bound", 4096, std::string(3000, 'v'), true},
+        {"one long field over a small bound", 4096, std::string(5000, 'v'), false},
+        {"three long lines over the default bound", 0, line + "\r\n " + line + "\r\n " + line, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLSessionConfiguration configuration;
+        if (c.bound) configuration.maximumHeaderBytes = c.bound;
+        session = std::make_shared<URLSession>(configuration);
+        server.respond({200, "OK", {{"X-Long", c.value}}, "body"});
+        auto outcome = send(requestFor(server.url("/long-head")));
+        if (c.accepted) {
+            ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription();
+            EXPECT_EQ(outcome.response->value("X-Long"), c.value);
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code(), URLError::Code::badServerResponse);
+            const std::string bound = c.bound ? "4 KiB" : "256 KiB";
+            EXPECT_EQ(outcome.error->localizedDescription(),
+                      "The server's answer has header fields larger than " + bound + ".");
+            EXPECT_FALSE(outcome.data);
+            EXPECT_FALSE(outcome.response);
+        }
+    }
+    EXPECT_EQ(URLSessionConfiguration().maximumHeaderBytes, std::size_t{256} * 1024);
+}
+
 TEST_F(URLSessionTest, AnIdleTransferTimesOut) {
     server.respond({.hold = true});
     auto request = requestFor(server.url("/slow"));
@@ -472,6 +533,83 @@ TEST(HTTPHeaderFieldsTest, NamesCompareWithoutCase) {
     ASSERT_TRUE(fields.setValue(std::nullopt, "CONTENT-type"));
     EXPECT_FALSE(fields.contains("Content-Type"));
     EXPECT_EQ(fields.size(), 1u);
+}
+
+TEST(HTTPHeaderFieldsTest, FieldsAfterARemovedOneAreStillFoundAndChanged) {
+    platform::net::HTTPHeaderFields fields;
+    for (const char* name : {"A", "B", "C", "D"}) ASSERT_TRUE(fields.setValue(std::string("v") + name, name));
+    fields.remove("b");
+    fields.remove("absent");
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields.value("a"), "vA");
+    EXPECT_EQ(fields.value("c"), "vC");
+    EXPECT_EQ(fields.value("D"), "vD");
+    EXPECT_FALSE(fields.contains("B"));
+
+    ASSERT_TRUE(fields.addValue("more", "d"));
+    ASSERT_TRUE(fields.continueValue("folded", "C"));
+    ASSERT_TRUE(fields.setValue("again", "b"));
+    const std::vector<platform::net::HTTPHeaderFields::Field> expected = {
+        {"A", "vA"}, {"C", "vC folded"}, {"D", "vD, more"}, {"b", "again"}};
+    EXPECT_EQ(fields.fields(), expected);
+    EXPECT_FALSE(fields.continueValue("x", "absent"));
+    EXPECT_FALSE(fields.continueValue("line\r\nbreak", "A"));
+    EXPECT_EQ(fields.value("A"), "vA");
+}
+
+TEST(HTTPResponseReaderTest, ReadsHeadsAsTheTransferHandsThemOver) {
+    platform::net::HTTPResponseReader reader(1024, 16);
+    const char* lines[] = {
+        "HTTP/1.1 301 Moved\r\n", "Location: /there\r\n", "\r\n",  // a redirect's head is forgotten
+        "HTTP/1.1 200 OK\r\n",    "Content-Type: text/plain;\r\n",      "\t charset=utf-8 \r\n",
+        "Bad Name: dropped\r\n",  " and its continuation\r\n",           "Set-Cookie: a=1\r\n",
+        "set-cookie: b=2\r\n",    "No colon here\r\n",                    "\r\n",
+    };
+    for (const char* line : lines) ASSERT_TRUE(reader.readHeaderLine(line)) << line;
+    EXPECT_FALSE(reader.headerFields().contains("Location"));
+    EXPECT_EQ(reader.headerFields().value("content-type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(reader.headerFields().value("SET-COOKIE"), "a=1, b=2");
+    EXPECT_EQ(reader.headerFields().size(), 2u);
+
+    EXPECT_TRUE(reader.readBody("0123456789"));
+    EXPECT_TRUE(reader.readBody("abcdef"));
+    EXPECT_FALSE(reader.readBody("!"));
+    ASSERT_TRUE(reader.error());
+    EXPECT_EQ(reader.error()->code(), URLError::Code::dataLengthExceedsMaximum);
+    EXPECT_EQ(reader.body().size(), 16u);
+}
+
+// Before, each folded line copied the whole value so far and the field was looked up by walking
+// the list: an answer with 60,000 lines of " x" took about seven seconds in an optimised build.
+TEST(HTTPResponseReaderTest, SixtyThousandFoldedLinesAreJoinedIntoOneValue) {
+    constexpr int FOLDS = 60'000;
+    platform::net::HTTPResponseReader reader(platform::net::URLSessionConfiguration::DEFAULT_MAXIMUM_HEADER_BYTES,
+                                             0);
+    ASSERT_TRUE(reader.readHeaderLine("HTTP/1.1 200 OK\r\n"));
+    ASSERT_TRUE(reader.readHeaderLine("X-Folded: start\r\n"));
+    for (int i = 0; i < FOLDS; ++i) ASSERT_TRUE(reader.readHeaderLine(" x\r\n")) << i;
+    ASSERT_TRUE(reader.readHeaderLine("X-After: plain\r\n"));
+    ASSERT_TRUE(reader.readHeaderLine("\r\n"));
+
+    auto value = reader.headerFields().value("x-folded");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->size(), 5u + 2u * FOLDS);
+    EXPECT_EQ(value->substr(0, 9), "start x x");
+    EXPECT_EQ(value->find_first_not_of(" x", 5), std::string::npos);
+    EXPECT_EQ(reader.headerFields().value("x-after"), "plain");
+    EXPECT_FALSE(reader.error());
+}
+
+TEST(HTTPResponseReaderTest, TheHeaderBoundCountsEveryHeadOfTheTransfer) {
+    platform::net::HTTPResponseReader reader(42, 1024);
+    EXPECT_TRUE(reader.readHeaderLine("HTTP/1.1 100 Continue\r\n"));  // 23 bytes
+    EXPECT_TRUE(reader.readHeaderLine("\r\n"));
+    EXPECT_TRUE(reader.readHeaderLine("HTTP/1.1 200 OK\r\n"));  // 42 bytes in all
+    EXPECT_FALSE(reader.readHeaderLine("\r\n"));
+    ASSERT_TRUE(reader.error());
+    EXPECT_EQ(reader.error()->code(), URLError::Code::badServerResponse);
+    EXPECT_EQ(reader.error()->localizedDescription(), "The server's answer has header fields larger than 42 bytes.");
+    EXPECT_FALSE(reader.readBody("x")) << "nothing more is taken once a bound is passed";
 }
 
 }  // namespace

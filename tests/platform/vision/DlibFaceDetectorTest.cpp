@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/dispatch/RunLoop.h"
@@ -7,6 +9,7 @@
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/ScriptedFaceDetector.h"
 #include "support/Sandbox.h"
+#include "support/vision/VisionFixtures.h"
 #include "tools/selfievideo/SelfieVideo.h"
 
 namespace {
@@ -33,6 +36,60 @@ Image selfieFrame(selfievideo::Kind kind, const std::vector<std::string>& portra
     for (const auto& p : portraits) paths.push_back(FACES + p);
     const auto frames = selfievideo::frames(kind, paths, clip);
     return frames.empty() ? Image() : ImageMat::toImage(frames.at(index));
+}
+
+// A cut-out portrait and its face as dlib's window sees it, in the cut-out's 300 x 400 pixels.
+struct Portrait {
+    const char* file;
+    double faceX, faceY, faceWidth;  // centre and width
+};
+constexpr Portrait LIGHT_1{"portrait-light-1.png", 156.4, 229.5, 210.5};
+constexpr Portrait LIGHT_2{"portrait-light-2.png", 143.4, 175.8, 119.4};
+constexpr Portrait MEDIUM_1{"portrait-medium-1.png", 148.6, 155.1, 133.3};
+constexpr Portrait DEEP_2{"portrait-deep-2.png", 148.2, 162.3, 135.6};
+
+// A person on a selfie frame (480 x 640): whose face is `fraction` of the frame's width, centred
+// at `at`.
+struct Person {
+    Portrait portrait;
+    double fraction;
+    cv::Point2d at;
+};
+
+// The empty room of a selfie clip with `scene` laid over it (BGR or BGRA, whose alpha is kept) at
+// `origin`, cut at the frame's border.
+void lay(cv::Mat& frame, const cv::Mat& scene, cv::Point origin) {
+    const cv::Rect area = cv::Rect(origin, scene.size()) & cv::Rect(0, 0, frame.cols, frame.rows);
+    for (int y = area.y; y < area.br().y; ++y) {
+        for (int x = area.x; x < area.br().x; ++x) {
+            const uchar* in = scene.ptr<uchar>(y - origin.y) + (x - origin.x) * scene.channels();
+            auto& out = frame.at<cv::Vec3b>(y, x);
+            const double a = scene.channels() == 4 ? in[3] / 255.0 : 1.0;
+            for (int c = 0; c < 3; ++c) out[c] = cv::saturate_cast<uchar>(a * in[c] + (1 - a) * out[c]);
+        }
+    }
+}
+
+cv::Mat emptyRoom() {
+    selfievideo::Clip clip;
+    clip.width = 480;
+    clip.height = 640;
+    clip.seconds = 0.1;
+    return selfievideo::frames(selfievideo::Kind::none, {}, clip).at(0);
+}
+
+Image roomWith(const std::vector<Person>& people) {
+    cv::Mat frame = emptyRoom();
+    for (const auto& person : people) {
+        const cv::Mat cutout = cv::imread(FACES + person.portrait.file, cv::IMREAD_UNCHANGED);
+        const double scale = person.fraction * frame.cols / person.portrait.faceWidth;
+        cv::Mat scaled;
+        cv::resize(cutout, scaled, {}, scale, scale, cv::INTER_AREA);
+        lay(frame, scaled,
+            {static_cast<int>(std::lround(person.at.x - person.portrait.faceX * scale)),
+             static_cast<int>(std::lround(person.at.y - person.portrait.faceY * scale))});
+    }
+    return ImageMat::toImage(frame);
 }
 
 FaceDetectorOptions selfieOptions() {
@@ -93,14 +150,92 @@ TEST_F(FaceDetectorTest, CountsTwoPeopleAndAnEmptyRoom) {
     EXPECT_TRUE(none.faces->empty());
 }
 
-TEST_F(FaceDetectorTest, FacesBelowTheSmallestSizeAreNotReported) {
-    FaceDetectorOptions options = selfieOptions();
-    options.minFaceSize = 0.6;
-    DlibFaceDetector detector(options);
-    const auto result =
-        detector.detectNow(VisionImage(selfieFrame(selfievideo::Kind::one, {"portrait-medium-1.png"})));
+// At a laptop's webcam a face is often a sixth of the frame or less; the coarse pass alone sees
+// faces from about a quarter of the width.
+TEST_F(FaceDetectorTest, FindsFacesDownToATenthOfTheWidthInFastMode) {
+    DlibFaceDetector detector(selfieOptions());
+    const Person people[] = {
+        {DEEP_2, 0.12, {110, 420}}, {MEDIUM_1, 0.15, {360, 200}}, {LIGHT_1, 0.20, {150, 300}}};
+    for (const auto& person : people) {
+        SCOPED_TRACE(std::string(person.portrait.file) + " at " + std::to_string(person.fraction));
+        const auto result = detector.detectNow(VisionImage(roomWith({person})));
+        ASSERT_TRUE(result.faces.has_value()) << result.error.value_or("");
+        ASSERT_EQ(result.faces->size(), 1u);
+        const auto& box = result.faces->front().frame;
+        const double width = person.fraction * 480;
+        EXPECT_NEAR(box.origin.x + box.size.width / 2, person.at.x, 0.25 * width);
+        EXPECT_NEAR(box.origin.y + box.size.height / 2, person.at.y, 0.25 * width);
+        EXPECT_GT(box.size.width, 0.7 * width);
+        EXPECT_LT(box.size.width, 1.5 * width);
+    }
+}
+
+TEST_F(FaceDetectorTest, CountsEachOfTwoSmallFacesOnce) {
+    DlibFaceDetector detector(selfieOptions());
+    const auto result = detector.detectNow(
+        VisionImage(roomWith({{MEDIUM_1, 0.15, {140, 260}}, {LIGHT_2, 0.12, {350, 300}}})));
     ASSERT_TRUE(result.faces.has_value());
-    EXPECT_TRUE(result.faces->empty());
+    ASSERT_EQ(result.faces->size(), 2u);
+    std::vector<double> centres;
+    for (const auto& face : *result.faces) centres.push_back(face.frame.origin.x + face.frame.size.width / 2);
+    std::sort(centres.begin(), centres.end());
+    EXPECT_NEAR(centres[0], 140, 0.25 * 0.15 * 480);
+    EXPECT_NEAR(centres[1], 350, 0.25 * 0.12 * 480);
+}
+
+// Print, patterns and text fitted into a frame offer the enlarged search many small windows.
+TEST_F(FaceDetectorTest, FindsNoFaceOnFaceFreePicturesFittedIntoAFrame) {
+    using velmora::cardgen::Variant;
+    DlibFaceDetector detector(selfieOptions());
+    const std::pair<Variant, std::uint32_t> photos[] = {{Variant::NotACard, 1}, {Variant::NoPortrait, 134}};
+    for (const auto& [variant, seed] : photos) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
+        const cv::Mat photo = ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(variant, seed)));
+        const cv::Mat fitted = ImageMat::scaled(photo, 480.0 / photo.cols);
+        cv::Mat frame = emptyRoom();
+        lay(frame, fitted, {0, (frame.rows - fitted.rows) / 2});
+        const auto result = detector.detectNow(VisionImage(ImageMat::toImage(frame)));
+        ASSERT_TRUE(result.faces.has_value());
+        EXPECT_TRUE(result.faces->empty());
+    }
+}
+
+TEST_F(FaceDetectorTest, FacesBelowTheSmallestSizeAreNotReported) {
+    struct Case {
+        Image frame;
+        double minFaceSize;
+    };
+    const Case cases[] = {
+        {selfieFrame(selfievideo::Kind::one, {"portrait-medium-1.png"}), 0.6},
+        {roomWith({{MEDIUM_1, 0.15, {240, 300}}}), 0.25},
+        {roomWith({{LIGHT_2, 0.12, {240, 300}}}), 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minFaceSize);
+        FaceDetectorOptions options = selfieOptions();
+        options.minFaceSize = c.minFaceSize;
+        DlibFaceDetector detector(options);
+        const auto result = detector.detectNow(VisionImage(c.frame));
+        ASSERT_TRUE(result.faces.has_value());
+        EXPECT_TRUE(result.faces->empty());
+    }
+}
+
+// The enlargement a tiny smallest size asks for is bounded (twice the frame's width), not overflowed.
+TEST_F(FaceDetectorTest, ATinySmallestFaceSizeStillFindsTheCloseFace) {
+    const cv::Mat frame =
+        ImageMat::uprightBgr(VisionImage(selfieFrame(selfievideo::Kind::one, {"portrait-medium-1.png"})));
+    const Image half = ImageMat::toImage(ImageMat::scaled(frame, 0.5));
+    for (auto mode :
+         {FaceDetectorOptions::PerformanceMode::Fast, FaceDetectorOptions::PerformanceMode::Accurate}) {
+        FaceDetectorOptions options = selfieOptions();
+        options.performanceMode = mode;
+        options.minFaceSize = 1e-12;
+        DlibFaceDetector detector(options);
+        const auto result = detector.detectNow(VisionImage(half));
+        ASSERT_TRUE(result.faces.has_value());
+        EXPECT_EQ(result.faces->size(), 1u);
+    }
 }
 
 TEST_F(FaceDetectorTest, AnswersEveryFrameInFlightLaterOnTheMainQueueInOrder) {

@@ -1,200 +1,78 @@
 #include <gtest/gtest.h>
 
-#include <set>
-#include <string>
-#include <vector>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "VisionFixtures.h"
 #include "platform/vision/DlibFaceLandmarksDetector.h"
 #include "platform/vision/ImageMat.h"
 
 namespace {
 
-using platform::graphics::ImageOrientation;
 using platform::vision::DlibFaceLandmarksDetector;
-using platform::vision::FaceObservation;
 using platform::vision::ImageMat;
 using platform::vision::VisionImage;
-using velmora::cardgen::Variant;
-
-DlibFaceLandmarksDetector& detector() {
-    static DlibFaceLandmarksDetector shared;
-    return shared;
-}
-
-// The box's centre in pixels of the upright picture, y downwards.
-cv::Point2d centreInPixels(const FaceObservation& face, int width, int height) {
-    const auto& box = face.boundingBox;
-    return {(box.origin.x + box.size.width / 2) * width, (1 - (box.origin.y + box.size.height / 2)) * height};
-}
-
-TEST(DlibFaceLandmarksDetector, FindsThePortraitOnACardInNormalisedCoordinates) {
-    const auto& photo = velmora::testing::cardPhoto(Variant::Clean, 1);
-    const auto& image = velmora::testing::cardImage(Variant::Clean, 1);
-
-    const auto result = detector().perform(VisionImage(image));
-    ASSERT_FALSE(result.error);
-    ASSERT_EQ(result.observations.size(), 1u);
-    const auto& face = result.observations[0];
-    EXPECT_FALSE(face.landmarks);
-    EXPECT_GE(face.confidence, 0.5);
-    const auto& box = face.boundingBox;
-    EXPECT_GT(box.size.width, 0.0);
-    EXPECT_GT(box.size.height, 0.0);
-    EXPECT_GE(box.minX(), 0.0);
-    EXPECT_GE(box.minY(), 0.0);
-    EXPECT_LE(box.maxX(), 1.0);
-    EXPECT_LE(box.maxY(), 1.0);
-    // Origin bottom left: the centre, turned back to pixels from the top, lies in the photo area.
-    const auto centre = centreInPixels(face, image.pixelWidth(), image.pixelHeight());
-    EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-}
-
-TEST(DlibFaceLandmarksDetector, TurnsThePictureByItsOrientationFirst) {
-    const auto& photo = velmora::testing::cardPhoto(Variant::Clean, 1);
-    const cv::Mat upright = ImageMat::uprightBgr(VisionImage(velmora::testing::cardImage(Variant::Clean, 1)));
-    // Stored turned a quarter clockwise; "left" says to turn it back anticlockwise.
-    cv::Mat stored;
-    cv::rotate(upright, stored, cv::ROTATE_90_CLOCKWISE);
-    const auto image = ImageMat::toImage(stored).withOrientation(ImageOrientation::Left);
-
-    const auto result = detector().perform(VisionImage(image));
-    ASSERT_FALSE(result.error);
-    ASSERT_EQ(result.observations.size(), 1u);
-    const auto centre = centreInPixels(result.observations[0], upright.cols, upright.rows);
-    EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-}
-
-// Photos without a face, a few of a kind per test: each goes through every closer look, which
-// takes long under the thread sanitizer.
-struct FaceFreePhotos {
-    Variant variant;
-    std::vector<std::uint32_t> seeds;
-};
-
-class FaceFreePhotosTest : public ::testing::TestWithParam<FaceFreePhotos> {};
-
-TEST_P(FaceFreePhotosTest, FindsNoFace) {
-    for (std::uint32_t seed : GetParam().seeds) {
-        SCOPED_TRACE(velmora::testing::cardPhoto(GetParam().variant, seed).name);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(GetParam().variant, seed)));
-        EXPECT_FALSE(result.error);
-        EXPECT_TRUE(result.observations.empty());
-    }
-}
-
-// The last rows: empty photo areas as real cards show them (a plain blue ground, a bare frame,
-// print showing through). Nothing there reaches the detector's boundary where a face would sit.
-INSTANTIATE_TEST_SUITE_P(DlibFaceLandmarksDetector, FaceFreePhotosTest,
-                         ::testing::Values(FaceFreePhotos{Variant::NoFace, {1, 2, 3}},
-                                           FaceFreePhotos{Variant::NotACard, {1, 2, 3}},
-                                           FaceFreePhotos{Variant::NoPortrait, {1, 2, 3}},
-                                           FaceFreePhotos{Variant::NoPortrait, {103, 118}},
-                                           FaceFreePhotos{Variant::NoPortrait, {134, 135}}));
-
-TEST(DlibFaceLandmarksDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
-    // Out of focus, these portraits score below the threshold at the area's usual size.
-    for (std::uint32_t seed : {105u, 113u, 119u}) {
-        const auto& photo = velmora::testing::cardPhoto(Variant::Blurred, seed);
-        SCOPED_TRACE(photo.name);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::Blurred, seed)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-    }
-}
-
-TEST(DlibFaceLandmarksDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFaceSits) {
-    // Hand-held shots streaked by motion, deep, brown and medium faces on red or blue: each scores
-    // below the minimum everywhere, and is found in the portrait's place once the area's contrast is
-    // equalised or at the detector's own boundary there. (Seed 110's face sits so close to that
-    // boundary that it comes and goes with a pixel's shift of the card's outline.)
-    for (std::uint32_t seed : {111u, 117u, 136u}) {
-        const auto& photo = velmora::testing::cardPhoto(Variant::HandHeld, seed);
-        SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-    }
-}
-
-TEST(DlibFaceLandmarksDetector, FindsADarkFaceOnASaturatedGroundAtItsBrightestChannel) {
-    // A deep face under glare on red, a brown one streaked by motion on blue: in grey each is a dark
-    // patch on a dark ground that no look at the grey area finds, equalised or not.
-    const std::pair<Variant, std::uint32_t> photos[] = {{Variant::Glare, 924}, {Variant::HandHeld, 704}};
-    for (const auto& [variant, seed] : photos) {
-        const auto& photo = velmora::testing::cardPhoto(variant, seed);
-        SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(variant, seed)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-    }
-}
 
 // A portrait photo of the fixtures, cut to its face and shoulders, `width` pixels wide, laid on a
-// plain grey-blue 1200 x 1600 picture with its top left corner at `at`.
-cv::Mat portraitOnPlainGround(int width, cv::Point at) {
+// plain grey-blue picture of `size` with its top left corner at `at`.
+cv::Mat portraitOnPlainGround(int width, cv::Point at, cv::Size size) {
     const cv::Mat photo = cv::imread(VELMORA_TEST_FIXTURES_DIR "/faces/astronaut.png", cv::IMREAD_COLOR);
     if (photo.empty()) return {};
     cv::Mat portrait;
     const cv::Mat crop = photo(cv::Rect(125, 0, 225, 300));
     cv::resize(crop, portrait, {width, width * crop.rows / crop.cols}, 0, 0, cv::INTER_AREA);
-    cv::Mat picture(1600, 1200, CV_8UC3, cv::Scalar(130, 110, 90));
+    cv::Mat picture(size, CV_8UC3, cv::Scalar(130, 110, 90));
     portrait.copyTo(picture(cv::Rect(at, portrait.size())));
     return picture;
 }
 
-TEST(DlibFaceLandmarksDetector, FindsACardsPortraitWhateverItsSkinToneAndGround) {
-    // Portraits of every skin tone on red and blue, on cards as real photos show them; the area
-    // searched is the card's, not a skin-coloured patch. A face found lies in the portrait.
-    std::set<std::string> seen;
-    int found = 0, photos = 0;
-    for (Variant v : {Variant::Real, Variant::Printed}) {
-        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-            const auto& photo = velmora::testing::cardPhoto(v, seed);
-            SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
-            seen.insert(photo.skinTone + "/" + photo.portraitGround);
-            const auto result = detector().perform(VisionImage(velmora::testing::cardImage(v, seed)));
-            ASSERT_FALSE(result.error);
-            ++photos;
-            if (result.observations.empty()) continue;
-            ++found;
-            ASSERT_EQ(result.observations.size(), 1u);
-            const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-            EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre)))
-                << centre << " not in " << photo.portraitArea;
-        }
-    }
-    EXPECT_GE(found, photos - 1);
-    EXPECT_GE(seen.size(), 4u) << "the seeds must show several skin tones and grounds";
+TEST(DlibFaceLandmarksDetector, FindsAFaceInTheWholePictureInNormalisedCoordinates) {
+    const cv::Mat picture = portraitOnPlainGround(560, {300, 400}, {1200, 1600});
+    ASSERT_FALSE(picture.empty());
+    DlibFaceLandmarksDetector detector;
+    const auto result = detector.perform(VisionImage(ImageMat::toImage(picture)));
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.observations.size(), 1u);
+    const auto& box = result.observations[0].boundingBox;
+    EXPECT_FALSE(result.observations[0].landmarks);
+    // Origin bottom left: the centre, turned back to pixels from the top, lies in the portrait.
+    const cv::Point centre(static_cast<int>((box.origin.x + box.size.width / 2) * picture.cols),
+                           static_cast<int>((1 - (box.origin.y + box.size.height / 2)) * picture.rows));
+    EXPECT_TRUE(cv::Rect(300, 400, 560, 747).contains(centre)) << centre;
 }
 
-TEST(DlibFaceLandmarksDetector, ReportsALargeFaceOnceWhateverTheWaysThatFindIt) {
-    const cv::Mat picture = portraitOnPlainGround(560, {300, 400});
+TEST(DlibFaceLandmarksDetector, SearchesAGivenPictureInItsOwnPixels) {
+    // The face is too small for the whole picture's working copy, and found searched as it stands.
+    const cv::Mat picture = portraitOnPlainGround(150, {700, 900}, {1200, 1600});
     ASSERT_FALSE(picture.empty());
-    for (bool closer : {false, true}) {
-        SCOPED_TRACE(closer ? "closer looks" : "whole picture only");
-        DlibFaceLandmarksDetector::Options options;
-        options.lookCloser = closer;
-        DlibFaceLandmarksDetector own(options);
-        const auto result = own.perform(VisionImage(ImageMat::toImage(picture)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], picture.cols, picture.rows);
-        EXPECT_TRUE(cv::Rect(300, 400, 560, 747).contains(cv::Point(centre))) << centre;
-    }
+    cv::Mat gray;
+    cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
+    DlibFaceLandmarksDetector detector;
+    EXPECT_TRUE(detector.perform(VisionImage(ImageMat::toImage(picture))).observations.empty());
+
+    const cv::Rect area(600, 800, 400, 400);
+    const auto found = detector.search(gray(area).clone());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_GT(found[0].score, 0.0);
+    const cv::Point centre(static_cast<int>(found[0].box.x + found[0].box.width / 2),
+                           static_cast<int>(found[0].box.y + found[0].box.height / 2));
+    EXPECT_TRUE(cv::Rect(100, 100, 150, 200).contains(centre)) << centre;
+}
+
+TEST(DlibFaceLandmarksDetector, ReportsOverlappingFindsOnceAtTheirBestScore) {
+    using Found = DlibFaceLandmarksDetector::Found;
+    const auto faces = DlibFaceLandmarksDetector::observations(
+        {Found{{100, 100, 200, 200}, 0.6}, Found{{110, 105, 200, 200}, 1.2}, Found{{600, 100, 100, 100}, 0.3}},
+        {1000, 500});
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_DOUBLE_EQ(faces[0].confidence, 1.2);
+    EXPECT_DOUBLE_EQ(faces[0].boundingBox.origin.x, 0.11);
+    EXPECT_DOUBLE_EQ(faces[0].boundingBox.origin.y, 1 - 305.0 / 500);
+    EXPECT_DOUBLE_EQ(faces[1].confidence, 0.3);
 }
 
 TEST(DlibFaceLandmarksDetector, AnImageWithoutBitmapIsAnError) {
-    const auto result = detector().perform(VisionImage(platform::graphics::Image()));
+    DlibFaceLandmarksDetector detector;
+    const auto result = detector.perform(VisionImage(platform::graphics::Image()));
     EXPECT_TRUE(result.error);
     EXPECT_TRUE(result.observations.empty());
 }

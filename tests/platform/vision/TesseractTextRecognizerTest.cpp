@@ -2,25 +2,24 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
-#include <algorithm>
 #include <memory>
-#include <utility>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
-#include "VisionFixtures.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Console.h"
+#include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 
 namespace {
 
 using platform::dispatch::RunLoop;
+using platform::vision::ImageMat;
 using platform::vision::TesseractTextRecognizer;
 using platform::vision::Text;
 using platform::vision::VisionImage;
-using ::testing::AllOf;
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::Not;
+using ::testing::ElementsAre;
 
 struct Report {
     bool called = false;
@@ -37,138 +36,59 @@ std::vector<std::string> linesOf(const Text& text) {
     return lines;
 }
 
+// Dark printed lines on a light ground, one below the other.
+VisionImage printed(const std::vector<std::string>& lines) {
+    cv::Mat page(120 + 90 * static_cast<int>(lines.size()), 1000, CV_8UC3, cv::Scalar(235, 240, 245));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        cv::putText(page, lines[i], {60, 110 + 90 * static_cast<int>(i)}, cv::FONT_HERSHEY_DUPLEX, 1.6,
+                    cv::Scalar(20, 20, 20), 2, cv::LINE_AA);
+    }
+    return VisionImage(ImageMat::toImage(page));
+}
+
 // Real recognition runs on a worker thread; the main queue is driven on the real clock.
 class TesseractTextRecognizerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { recognizer = std::make_shared<TesseractTextRecognizer>(); }
-    static void TearDownTestSuite() { recognizer.reset(); }
     void SetUp() override {
         RunLoop::main().reset();
         RunLoop::main().setClock(nullptr);
     }
 
-    static std::shared_ptr<Report> start(TesseractTextRecognizer& r, const VisionImage& image) {
+    static std::shared_ptr<Report> recognise(TesseractTextRecognizer& recognizer, const VisionImage& image) {
         auto report = std::make_shared<Report>();
-        r.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
+        recognizer.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
             report->called = true;
             report->onMainQueue = RunLoop::main().isCurrent();
             report->text = std::move(text);
             report->error = std::move(error);
         });
+        EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
+        // Generous: sanitizer builds recognise far more slowly.
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return report->called; }, 600));
+        EXPECT_TRUE(report->onMainQueue);
         return report;
     }
-    static bool waitFor(const std::shared_ptr<Report>& report) {
-        // Generous: sanitizer builds recognise far more slowly.
-        return RunLoop::main().runUntil([&] { return report->called; }, 600);
-    }
-
-    static inline std::shared_ptr<TesseractTextRecognizer> recognizer;
 };
 
-TEST_F(TesseractTextRecognizerTest, ReadsTheLabelsOfACleanCardApartFromTheirValues) {
-    const auto report =
-        start(*recognizer, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
-    EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
+TEST_F(TesseractTextRecognizerTest, ReadsAPictureAsAPageOrAsOneLine) {
+    TesseractTextRecognizer page;
+    const auto pageReport = recognise(page, printed({"SELAMAT DATANG", "NOMOR 4821"}));
+    ASSERT_FALSE(pageReport->error) << *pageReport->error;
+    ASSERT_TRUE(pageReport->text);
+    EXPECT_THAT(linesOf(*pageReport->text), ElementsAre("SELAMAT DATANG", "NOMOR 4821"));
 
-    ASSERT_TRUE(waitFor(report));
-    EXPECT_TRUE(report->onMainQueue);
-    EXPECT_FALSE(report->error);
-    ASSERT_TRUE(report->text);
-    const auto lines = linesOf(*report->text);
-    EXPECT_THAT(lines, Contains("NIK"));
-    EXPECT_THAT(lines, Contains("Berlaku Hingga"));
-    // No label comes out with its colon or its value.
-    EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga :"))));
-    EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga:"))));
-    EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
-}
-
-TEST_F(TesseractTextRecognizerTest, ReadsTheWholeLabelColumnWhenNoLinesAreExpected) {
-    TesseractTextRecognizer::Options options;
-    options.expectedLines.clear();
-    TesseractTextRecognizer whole(options);
-    const auto report = start(whole, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
-    ASSERT_TRUE(waitFor(report));
-    ASSERT_TRUE(report->text);
-    const auto lines = linesOf(*report->text);
-    for (const char* label : {"NIK", "Tempat/Tgl Lahir", "Berlaku Hingga"}) EXPECT_THAT(lines, Contains(label));
-    // Top to bottom, as the card prints them.
-    const auto at = [&](const char* label) { return std::find(lines.begin(), lines.end(), label) - lines.begin(); };
-    EXPECT_LT(at("NIK"), at("Tempat/Tgl Lahir"));
-    EXPECT_LT(at("Tempat/Tgl Lahir"), at("Berlaku Hingga"));
-}
-
-// Photos as real ones are: background print and tint under the text, the colon set right after
-// the label, a card held in a hand, a soft 900 x 1200 frame. Several seeds each, not one; a hard
-// photo may be missed, as a phone's recognizer misses some.
-TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhotos) {
-    using velmora::cardgen::Variant;
-    for (Variant v : {Variant::Printed, Variant::HandHeld, Variant::Soft900}) {
-        int both = 0;
-        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(velmora::testing::cardPhoto(v, seed).name);
-            const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(v, seed)));
-            ASSERT_TRUE(waitFor(report));
-            ASSERT_TRUE(report->text);
-            const auto lines = linesOf(*report->text);
-            both += std::count(lines.begin(), lines.end(), "NIK") > 0 &&
-                    std::count(lines.begin(), lines.end(), "Berlaku Hingga") > 0;
-        }
-        EXPECT_GE(both, 2) << velmora::cardgen::CardGenerator::nameOf(v);
-    }
-}
-
-// Out of focus, the arm of the r runs into the l after it: read as it stands, the label comes out
-// "Bertaku Hingga" or "Beriaku Hingga" on these photos. On the blurred ones a narrowed, sharpened
-// copy reads right; on the soft ones no copy does, while the recogniser weighs the l a close second.
-// (Blurred seed 102's label was read only from a card outline a couple of per cent off; from its
-// exact outline, or the generator's own corners, it stays "Bertaku Hingga".)
-TEST_F(TesseractTextRecognizerTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
-    using velmora::cardgen::Variant;
-    const std::pair<Variant, std::uint32_t> photos[] = {
-        {Variant::Blurred, 104}, {Variant::Blurred, 117},
-        {Variant::Soft900, 108}, {Variant::Soft900, 113},
-    };
-    for (const auto& [variant, seed] : photos) {
-        SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
-        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
-    }
-}
-
-// Hand-held photos that the phone's movement smeared by 7 to 13 pixels, across labels about 17
-// pixels high: as taken, their labels read as nothing like "NIK" or "Berlaku Hingga".
-TEST_F(TesseractTextRecognizerTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
-    using velmora::cardgen::Variant;
-    for (std::uint32_t seed : {107u, 111u, 112u, 120u}) {
-        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::HandHeld, seed).name);
-        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
-    }
+    TesseractTextRecognizer line({.segmentation = TesseractTextRecognizer::Segmentation::line});
+    const auto lineReport = recognise(line, printed({"SELAMAT DATANG"}));
+    ASSERT_FALSE(lineReport->error) << *lineReport->error;
+    ASSERT_TRUE(lineReport->text);
+    EXPECT_THAT(linesOf(*lineReport->text), ElementsAre("SELAMAT DATANG"));
 }
 
 TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
-    // The recognizer may go before its report: the pending work does not depend on it.
-    auto shortLived = std::make_unique<TesseractTextRecognizer>();
-    const auto report = start(*shortLived, VisionImage(platform::graphics::Image()));
-    shortLived.reset();
-    EXPECT_FALSE(report->called);
-
-    ASSERT_TRUE(waitFor(report));
-    EXPECT_TRUE(report->onMainQueue);
+    TesseractTextRecognizer recognizer;
+    const auto report = recognise(recognizer, VisionImage(platform::graphics::Image()));
+    EXPECT_TRUE(report->error);
     EXPECT_FALSE(report->text);
-    ASSERT_TRUE(report->error);
-    EXPECT_FALSE(report->error->empty());
-}
-
-TEST_F(TesseractTextRecognizerTest, AnEmptyCompletionIsTolerated) {
-    recognizer->process(VisionImage(platform::graphics::Image()), {});
-    auto report = start(*recognizer, VisionImage(platform::graphics::Image()));
-    ASSERT_TRUE(waitFor(report));
 }
 
 // Leptonica, under Tesseract, reports what it skips ("Error in boxClipToRectangle: box outside
@@ -176,7 +96,8 @@ TEST_F(TesseractTextRecognizerTest, AnEmptyCompletionIsTolerated) {
 // recognizer has started, its lines reach the console, where a host can route or silence them.
 TEST_F(TesseractTextRecognizerTest, LeptonicasMessagesGoToTheConsole) {
     // Work on the recognizer's queue runs after its engine has been set up.
-    ASSERT_TRUE(waitFor(start(*recognizer, VisionImage(platform::graphics::Image()))));
+    TesseractTextRecognizer recognizer;
+    recognise(recognizer, VisionImage(platform::graphics::Image()));
     std::vector<std::string> lines;
     auto previous = platform::foundation::Console::setSink([&](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(boxClipToRectangle(nullptr, 10, 10), nullptr);

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace platform::vision {
+#include "platform/vision/Text.h"
+
+namespace velmora::card {
 
 // What is known of an e-KTP's face once it has been rectified (upright, long sides horizontal):
 // where its printed ink stands out from the security print, where its label column lies and where
@@ -42,11 +44,8 @@ public:
 
     // One symbol of a word as the line recogniser read it, with the other symbols it weighed for
     // the same place and its confidence in each (0 to 100).
-    struct SymbolReading {
-        std::string text;
-        std::vector<std::pair<std::string, float>> alternatives;
-    };
-    using WordReading = std::vector<SymbolReading>;
+    using SymbolReading = platform::vision::SymbolReading;
+    using WordReading = platform::vision::WordReading;
 
     // The confidence from which a symbol's alternative counts as the recogniser's close second
     // reading: on a crisp letter the others it weighs score next to nothing.
@@ -71,4 +70,4 @@ public:
     static bool shapedLike(const std::string& phrase, const std::string& label);
 };
 
-}  // namespace platform::vision
+}  // namespace velmora::card

@@ -1,11 +1,13 @@
-#include "platform/vision/CardLayout.h"
+#include "card/CardLayout.h"
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/ImageMat.h"
 
-namespace platform::vision {
+namespace velmora::card {
+
+using platform::vision::ImageMat;
 
 namespace {
 
@@ -208,4 +210,4 @@ bool CardLayout::shapedLike(const std::string& phrase, const std::string& label)
     return !labelWords.empty() && sameShape(withoutEndingColon(std::move(read)), labelWords);
 }
 
-}  // namespace platform::vision
+}  // namespace velmora::card

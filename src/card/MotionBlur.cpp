@@ -1,11 +1,11 @@
-#include "platform/vision/MotionBlur.h"
+#include "card/MotionBlur.h"
 
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-namespace platform::vision {
+namespace velmora::card {
 
 namespace {
 
@@ -149,4 +149,4 @@ cv::Mat MotionBlur::deconvolved(const cv::Mat& picture, const Streak& streak, do
     return out;
 }
 
-}  // namespace platform::vision
+}  // namespace velmora::card

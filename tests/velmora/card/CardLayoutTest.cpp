@@ -3,15 +3,15 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "VisionFixtures.h"
-#include "platform/vision/CardLayout.h"
-#include "platform/vision/CardRectifier.h"
+#include "card/CardLayout.h"
+#include "card/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
+#include "support/vision/VisionFixtures.h"
 
 namespace {
 
-using platform::vision::CardLayout;
-using platform::vision::CardRectifier;
+using velmora::card::CardLayout;
+using velmora::card::CardRectifier;
 using platform::vision::ImageMat;
 using platform::vision::VisionImage;
 using velmora::cardgen::Variant;

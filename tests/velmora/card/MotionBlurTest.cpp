@@ -3,11 +3,11 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/vision/MotionBlur.h"
+#include "card/MotionBlur.h"
 
 namespace {
 
-using platform::vision::MotionBlur;
+using velmora::card::MotionBlur;
 
 // Rows of small dark print on white, like a card's field column.
 cv::Mat printedRows() {

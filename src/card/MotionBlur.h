@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-namespace platform::vision {
+namespace velmora::card {
 
 // A camera that moves while the shutter is open smears every point of the picture along a short
 // straight streak. The streak's direction and length can be read back from the picture itself, and
@@ -42,4 +42,4 @@ public:
     static constexpr double LENGTH_PER_SHIFT = 0.9;
 };
 
-}  // namespace platform::vision
+}  // namespace velmora::card

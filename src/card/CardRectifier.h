@@ -6,7 +6,7 @@
 
 #include "platform/vision/VisionImage.h"
 
-namespace platform::vision {
+namespace velmora::card {
 
 // Finds an identity card (ID-1 format, 85.6 x 54 mm) lying in a photo and straightens it.
 class CardRectifier {
@@ -21,7 +21,7 @@ public:
     // 640 pixels a side. The text recognizer and the face detector both ask it of the photo under
     // judgement, often at the same time on different threads: the outline of one bitmap is found
     // once, and whoever asks while it is being found waits for that answer.
-    static std::optional<Quad> findCard(const VisionImage& photo);
+    static std::optional<Quad> findCard(const platform::vision::VisionImage& photo);
     // The quadrilateral warped to an upright card `width` pixels wide.
     static cv::Mat rectify(const cv::Mat& picture, const Quad& corners, int width);
     // The perspective transform that `rectify` applies: picture to card.
@@ -31,4 +31,4 @@ public:
     static Quad ordered(const std::array<cv::Point2f, 4>& corners);
 };
 
-}  // namespace platform::vision
+}  // namespace velmora::card

@@ -1,4 +1,4 @@
-#include "VisionFixtures.h"
+#include "support/vision/VisionFixtures.h"
 
 #include <map>
 #include <mutex>

@@ -6,13 +6,13 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "VisionFixtures.h"
-#include "platform/vision/CardRectifier.h"
+#include "card/CardRectifier.h"
 #include "platform/vision/ImageMat.h"
+#include "support/vision/VisionFixtures.h"
 
 namespace {
 
-using platform::vision::CardRectifier;
+using velmora::card::CardRectifier;
 using platform::vision::ImageMat;
 using platform::vision::VisionImage;
 using velmora::cardgen::Variant;
@@ -66,7 +66,7 @@ TEST(CardRectifier, FindsTheCardsOwnSidesPastFingersAndAWhiteSheet) {
     // every corner within 4 % of the card's width of its place, which the label column and the
     // portrait area need.
     const std::pair<Variant, std::uint32_t> photos[] = {
-        {Variant::HandHeld, 104}, {Variant::HandHeld, 106}, {Variant::HandHeld, 136},  // fingers
+        {Variant::HandHeld, 105}, {Variant::HandHeld, 106}, {Variant::HandHeld, 136},  // fingers
         {Variant::Real, 139}, {Variant::Soft900, 128},                                 // white sheet
         {Variant::Clean, 322}, {Variant::Small, 330}, {Variant::Printed, 333},         // pale desk
     };

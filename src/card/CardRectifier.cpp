@@ -1,4 +1,4 @@
-#include "platform/vision/CardRectifier.h"
+#include "card/CardRectifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,10 @@
 
 #include "platform/vision/ImageMat.h"
 
-namespace platform::vision {
+namespace velmora::card {
+
+using platform::vision::ImageMat;
+using platform::vision::VisionImage;
 
 namespace {
 
@@ -252,93 +255,105 @@ CardRectifier::Quad CardRectifier::ordered(const std::array<cv::Point2f, 4>& cor
     return q;
 }
 
-std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& picture) {
-    if (picture.empty()) return std::nullopt;
-    const double scale = std::min(1.0, double(WORK_SIDE) / std::max(picture.cols, picture.rows));
-    cv::Mat small;
-    cv::resize(picture, small, {}, scale, scale, cv::INTER_AREA);
+namespace {
+
+// The edges of a picture reduced to the working size.
+struct Edges {
+    std::vector<cv::Mat> channels;  // its colour channels, slightly blurred
+    cv::Mat thin;                   // edges in any channel
+    cv::Mat closed;                 // the same with small gaps closed
+};
+
+Edges edgesOf(const cv::Mat& small) {
     // Edges in every colour channel: a light card on a light desk differs more in hue than in grey.
-    std::vector<cv::Mat> channels;
-    cv::split(small, channels);
-    cv::Mat edges = cv::Mat::zeros(small.size(), CV_8U);
-    for (auto& c : channels) {
+    Edges edges;
+    cv::split(small, edges.channels);
+    edges.thin = cv::Mat::zeros(small.size(), CV_8U);
+    for (auto& c : edges.channels) {
         cv::Mat e;
         cv::GaussianBlur(c, c, {5, 5}, 0);
         cv::Canny(c, e, 30, 90);
-        edges |= e;
+        edges.thin |= e;
     }
-    const cv::Mat thinEdges = edges.clone();
-    cv::morphologyEx(edges, edges, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    cv::morphologyEx(edges.thin, edges.closed, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    return edges;
+}
 
-    // Candidate outlines: the areas that edges close off from the frame's border (a card whose
-    // outline touches other edges, such as a sheet of paper under it, stays whole this way); the
-    // edge chains themselves (a card whose outline has a gap); and the areas of bluish ground, the
-    // colour of an e-KTP (a card whose edge fades into a light background).
-    std::vector<std::vector<cv::Point>> outlines;
-    if (small.channels() == 3) {
-        cv::Mat blueness;
-        cv::subtract(channels[0], channels[2], blueness);  // blue over red; negative ones become 0
-        cv::Mat ground;
-        const double otsu = cv::threshold(blueness, ground, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-        std::vector<double> levels = {std::max(otsu, 8.0)};
-        // A strongly blue portrait ground or print sets Otsu's level above the card's own pale
-        // blue, which then drops out: a lower level too.
-        if (otsu > 24) levels.push_back(otsu / 3);
-        for (const double level : levels) {
-            cv::threshold(blueness, ground, level, 255, cv::THRESH_BINARY);
-            cv::morphologyEx(ground, ground, cv::MORPH_CLOSE,
-                             cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
-            cv::morphologyEx(ground, ground, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-            std::vector<std::vector<cv::Point>> areas;
-            cv::findContours(ground, areas, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-            outlines.insert(outlines.end(), areas.begin(), areas.end());
-            // The card's fields and portrait, or a pale band of its print, can cut its bluish
-            // ground in two or three: the sizeable pieces together, as one more outline.
-            std::vector<cv::Point> pieces;
-            for (const auto& area : areas) {
-                if (cv::contourArea(area) >= 0.01 * small.cols * small.rows)
-                    pieces.insert(pieces.end(), area.begin(), area.end());
-            }
-            if (!pieces.empty()) {
-                std::vector<cv::Point> together;
-                cv::convexHull(pieces, together);
-                outlines.push_back(std::move(together));
-            }
+// The areas of bluish ground, the colour of an e-KTP: a card whose edge fades into a light
+// background is still set apart by its colour.
+void addBluishAreas(const std::vector<cv::Mat>& channels, cv::Size size,
+                    std::vector<std::vector<cv::Point>>& outlines) {
+    cv::Mat blueness;
+    cv::subtract(channels[0], channels[2], blueness);  // blue over red; negative ones become 0
+    cv::Mat ground;
+    const double otsu = cv::threshold(blueness, ground, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    std::vector<double> levels = {std::max(otsu, 8.0)};
+    // A strongly blue portrait ground or print sets Otsu's level above the card's own pale blue,
+    // which then drops out: a lower level too.
+    if (otsu > 24) levels.push_back(otsu / 3);
+    for (const double level : levels) {
+        cv::threshold(blueness, ground, level, 255, cv::THRESH_BINARY);
+        cv::morphologyEx(ground, ground, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {15, 15}));
+        cv::morphologyEx(ground, ground, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+        std::vector<std::vector<cv::Point>> areas;
+        cv::findContours(ground, areas, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        outlines.insert(outlines.end(), areas.begin(), areas.end());
+        // The card's fields and portrait, or a pale band of its print, can cut its bluish ground
+        // in two or three: the sizeable pieces together, as one more outline.
+        std::vector<cv::Point> pieces;
+        for (const auto& area : areas) {
+            if (cv::contourArea(area) >= 0.01 * size.width * size.height)
+                pieces.insert(pieces.end(), area.begin(), area.end());
+        }
+        if (!pieces.empty()) {
+            std::vector<cv::Point> together;
+            cv::convexHull(pieces, together);
+            outlines.push_back(std::move(together));
         }
     }
-    {
-        cv::Mat open(small.rows + 2, small.cols + 2, CV_8U, cv::Scalar(255));
-        cv::Mat inner = open(cv::Rect(1, 1, small.cols, small.rows));
-        inner.setTo(0, edges);
-        cv::floodFill(open, cv::Point(0, 0), cv::Scalar(0));
-        std::vector<std::vector<cv::Point>> enclosed;
-        cv::findContours(inner.clone(), enclosed, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-        outlines.insert(outlines.end(), enclosed.begin(), enclosed.end());
-        std::vector<std::vector<cv::Point>> chains;
-        cv::findContours(edges, chains, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-        outlines.insert(outlines.end(), chains.begin(), chains.end());
-    }
+}
 
-    cv::Mat smooth;
-    cv::GaussianBlur(small, smooth, {5, 5}, 0);
+// Candidate outlines of the card: the areas of bluish ground (on a colour picture); the areas that
+// edges close off from the frame's border (a card whose outline touches other edges, such as a
+// sheet of paper under it, stays whole this way); the edge chains themselves (a card whose outline
+// has a gap). Outlines too small and too short to be a card are left out.
+std::vector<std::vector<cv::Point>> candidateOutlines(const cv::Mat& small, const Edges& edges) {
+    std::vector<std::vector<cv::Point>> outlines;
+    if (small.channels() == 3) addBluishAreas(edges.channels, small.size(), outlines);
+    cv::Mat open(small.rows + 2, small.cols + 2, CV_8U, cv::Scalar(255));
+    cv::Mat inner = open(cv::Rect(1, 1, small.cols, small.rows));
+    inner.setTo(0, edges.closed);
+    cv::floodFill(open, cv::Point(0, 0), cv::Scalar(0));
+    std::vector<std::vector<cv::Point>> enclosed;
+    cv::findContours(inner.clone(), enclosed, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    outlines.insert(outlines.end(), enclosed.begin(), enclosed.end());
+    std::vector<std::vector<cv::Point>> chains;
+    cv::findContours(edges.closed.clone(), chains, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    outlines.insert(outlines.end(), chains.begin(), chains.end());
+
     const double imageArea = double(small.cols) * small.rows;
-    std::optional<Quad> best;
-    double bestScore = 0;
     std::erase_if(outlines, [&](const std::vector<cv::Point>& contour) {
         return cv::contourArea(contour) < 0.05 * imageArea &&
                cv::arcLength(contour, true) < 0.5 * (small.cols + small.rows);
     });
-    // The same outlines with what is narrower than a finger cut off: a finger or a thumb over the
-    // card's edge, joined to its outline, would otherwise pull a corner of the card out to it. At a
-    // quarter of the size, which is precise enough to find the card's corners and costs little.
-    const cv::Size quarter(small.cols / 4, small.rows / 4);
-    const int finger = static_cast<int>(0.09 / 4 * std::min(small.cols, small.rows)) | 1;
+    return outlines;
+}
+
+// The outlines with what is narrower than a finger cut off: a finger or a thumb over the card's
+// edge, joined to its outline, would otherwise pull a corner of the card out to it. At a quarter
+// of the size, which is precise enough to find the card's corners and costs little.
+std::vector<std::vector<cv::Point>> fingersTrimmed(const std::vector<std::vector<cv::Point>>& outlines,
+                                                   cv::Size size) {
+    const double imageArea = double(size.width) * size.height;
+    const cv::Size quarter(size.width / 4, size.height / 4);
+    const int finger = static_cast<int>(0.09 / 4 * std::min(size.width, size.height)) | 1;
     const auto fingerShape = cv::getStructuringElement(cv::MORPH_ELLIPSE, {finger, finger});
-    const std::size_t untrimmed = outlines.size();
-    for (std::size_t i = 0; i < untrimmed; ++i) {
-        if (cv::contourArea(outlines[i]) < 0.08 * imageArea) continue;
+    std::vector<std::vector<cv::Point>> trimmedOutlines;
+    for (const auto& outline : outlines) {
+        if (cv::contourArea(outline) < 0.08 * imageArea) continue;
         std::vector<cv::Point> reduced;
-        for (const auto& p : outlines[i]) reduced.emplace_back(p.x / 4, p.y / 4);
+        for (const auto& p : outline) reduced.emplace_back(p.x / 4, p.y / 4);
         cv::Mat filled = cv::Mat::zeros(quarter, CV_8U);
         cv::fillPoly(filled, std::vector<std::vector<cv::Point>>{reduced}, cv::Scalar(255));
         cv::morphologyEx(filled, filled, cv::MORPH_OPEN, fingerShape);
@@ -346,51 +361,90 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& pictur
         cv::findContours(filled, trimmed, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
         for (auto& t : trimmed) {
             for (auto& p : t) p = p * 4 + cv::Point(2, 2);
-            if (cv::contourArea(t) >= 0.08 * imageArea) outlines.push_back(std::move(t));
+            if (cv::contourArea(t) >= 0.08 * imageArea) trimmedOutlines.push_back(std::move(t));
         }
     }
-    const auto consider = [&](const Quad& q, double weight) {
-        double s = score(q, small.size()) * weight;
+    return trimmedOutlines;
+}
+
+// The four corners of an outline taken as a quadrilateral: its hull simplified to four corners, or
+// the box around a hull that nearly fills it; none for other shapes.
+std::optional<CardRectifier::Quad> quadOf(const std::vector<cv::Point>& outline) {
+    std::vector<cv::Point> hull, poly;
+    cv::convexHull(outline, hull);
+    const double perimeter = cv::arcLength(hull, true);
+    for (double eps : {0.02, 0.035, 0.05}) {
+        cv::approxPolyDP(hull, poly, eps * perimeter, true);
+        if (poly.size() == 4) break;
+    }
+    std::array<cv::Point2f, 4> corners;
+    if (poly.size() == 4) {
+        for (int i = 0; i < 4; ++i) corners[i] = cv::Point2f(poly[i]);
+    } else {
+        cv::RotatedRect box = cv::minAreaRect(hull);
+        // Only a hull that nearly fills its box is taken for a rectangle.
+        if (cv::contourArea(hull) < 0.9 * box.size.area()) return std::nullopt;
+        box.points(corners.data());
+    }
+    return CardRectifier::ordered(corners);
+}
+
+// The best scored of the quadrilaterals considered on a picture.
+class BestQuad {
+public:
+    explicit BestQuad(const cv::Mat& small) : size_(small.size()) { cv::GaussianBlur(small, smooth_, {5, 5}, 0); }
+
+    void consider(const CardRectifier::Quad& q, double weight) {
+        double s = score(q, size_) * weight;
         // A finger or a thumb over the card's edge joins its outline to the card's and makes a
         // larger shape of card-like proportions, whose sides run across the desk and the card
         // where the picture is the same on both sides of it.
-        if (s <= bestScore) return;
-        const double along = outlineContrast(q, smooth);
+        if (s <= bestScore_) return;
+        const double along = outlineContrast(q, smooth_);
         s *= along * along;
-        if (s > bestScore) {
-            bestScore = s;
-            best = q;
+        if (s > bestScore_) {
+            bestScore_ = s;
+            best_ = q;
         }
-    };
-    for (std::size_t index = 0; index < outlines.size(); ++index) {
-        const auto& contour = outlines[index];
-        std::vector<cv::Point> hull, poly;
-        cv::convexHull(contour, hull);
-        const double perimeter = cv::arcLength(hull, true);
-        for (double eps : {0.02, 0.035, 0.05}) {
-            cv::approxPolyDP(hull, poly, eps * perimeter, true);
-            if (poly.size() == 4) break;
-        }
-        std::array<cv::Point2f, 4> corners;
-        if (poly.size() == 4) {
-            for (int i = 0; i < 4; ++i) corners[i] = cv::Point2f(poly[i]);
-        } else {
-            cv::RotatedRect box = cv::minAreaRect(hull);
-            // Only a hull that nearly fills its box is taken for a rectangle.
-            if (cv::contourArea(hull) < 0.9 * box.size.area()) continue;
-            box.points(corners.data());
-        }
-        // A trimmed outline's corners are rounded off and coarse: it is taken only where the
-        // untrimmed ones run out to a finger.
-        consider(ordered(corners), index >= untrimmed ? 0.8 : 1.0);
+    }
+
+    const std::optional<CardRectifier::Quad>& best() const { return best_; }
+
+private:
+    cv::Size size_;
+    cv::Mat smooth_;
+    std::optional<CardRectifier::Quad> best_;
+    double bestScore_ = 0;
+};
+
+}  // namespace
+
+std::optional<CardRectifier::Quad> CardRectifier::findCard(const cv::Mat& picture) {
+    if (picture.empty()) return std::nullopt;
+    const double scale = std::min(1.0, double(WORK_SIDE) / std::max(picture.cols, picture.rows));
+    cv::Mat small;
+    cv::resize(picture, small, {}, scale, scale, cv::INTER_AREA);
+    const Edges edges = edgesOf(small);
+    const auto outlines = candidateOutlines(small, edges);
+    const auto trimmed = fingersTrimmed(outlines, small.size());
+
+    BestQuad choice(small);
+    for (const auto& outline : outlines) {
+        if (const auto q = quadOf(outline)) choice.consider(*q, 1.0);
+    }
+    // A trimmed outline's corners are rounded off and coarse: it is taken only where the untrimmed
+    // ones run out to a finger.
+    for (const auto& outline : trimmed) {
+        if (const auto q = quadOf(outline)) choice.consider(*q, 0.8);
     }
     cv::Mat nearEdges;
-    cv::dilate(thinEdges, nearEdges, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-    for (const Quad& q : straightEdgeQuads(thinEdges, channels)) {
+    cv::dilate(edges.thin, nearEdges, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    for (const Quad& q : straightEdgeQuads(edges.thin, edges.channels)) {
         // Fingers may cover up to half a side.
         const double onEdges = leastSideOnEdges(q, nearEdges);
-        if (onEdges >= 0.5) consider(q, std::min(1.0, onEdges / 0.75));
+        if (onEdges >= 0.5) choice.consider(q, std::min(1.0, onEdges / 0.75));
     }
+    auto best = choice.best();
     if (!best) return std::nullopt;
     for (auto& p : *best) p *= static_cast<float>(1 / scale);
     return best;
@@ -401,7 +455,7 @@ std::optional<CardRectifier::Quad> CardRectifier::findCard(const VisionImage& ph
     using Answer = std::shared_future<std::optional<Quad>>;
     struct Entry {
         std::weak_ptr<const void> bitmap;  // never keeps a photo alive
-        graphics::ImageOrientation orientation;
+        platform::graphics::ImageOrientation orientation;
         Answer answer;
     };
     // The photos asked about lately; an entry goes once its photo is gone, or when more than a few
@@ -458,4 +512,4 @@ cv::Mat CardRectifier::rectify(const cv::Mat& picture, const Quad& corners, int 
     return card;
 }
 
-}  // namespace platform::vision
+}  // namespace velmora::card

@@ -1,0 +1,172 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "card/CardTextReader.h"
+#include "platform/dispatch/RunLoop.h"
+#include "support/vision/VisionFixtures.h"
+
+namespace {
+
+using platform::dispatch::RunLoop;
+using velmora::card::CardTextReader;
+using platform::vision::Text;
+using platform::vision::VisionImage;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Report {
+    bool called = false;
+    bool onMainQueue = false;
+    std::optional<Text> text;
+    std::optional<std::string> error;
+};
+
+std::vector<std::string> linesOf(const Text& text) {
+    std::vector<std::string> lines;
+    for (const auto& block : text.blocks) {
+        for (const auto& line : block.lines) lines.push_back(line.text);
+    }
+    return lines;
+}
+
+// Real recognition runs on a worker thread; the main queue is driven on the real clock.
+class CardTextReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { recognizer = std::make_shared<CardTextReader>(); }
+    static void TearDownTestSuite() { recognizer.reset(); }
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(nullptr);
+    }
+
+    static std::shared_ptr<Report> start(CardTextReader& r, const VisionImage& image) {
+        auto report = std::make_shared<Report>();
+        r.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
+            report->called = true;
+            report->onMainQueue = RunLoop::main().isCurrent();
+            report->text = std::move(text);
+            report->error = std::move(error);
+        });
+        return report;
+    }
+    static bool waitFor(const std::shared_ptr<Report>& report) {
+        // Generous: sanitizer builds recognise far more slowly.
+        return RunLoop::main().runUntil([&] { return report->called; }, 600);
+    }
+
+    static inline std::shared_ptr<CardTextReader> recognizer;
+};
+
+TEST_F(CardTextReaderTest, ReadsTheLabelsOfACleanCardApartFromTheirValues) {
+    const auto report =
+        start(*recognizer, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
+    EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
+
+    ASSERT_TRUE(waitFor(report));
+    EXPECT_TRUE(report->onMainQueue);
+    EXPECT_FALSE(report->error);
+    ASSERT_TRUE(report->text);
+    const auto lines = linesOf(*report->text);
+    EXPECT_THAT(lines, Contains("NIK"));
+    EXPECT_THAT(lines, Contains("Berlaku Hingga"));
+    // No label comes out with its colon or its value.
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga :"))));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("Hingga:"))));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("\n"))));
+}
+
+TEST_F(CardTextReaderTest, ReadsTheWholeLabelColumnWhenNoLinesAreExpected) {
+    CardTextReader::Options options;
+    options.expectedLines.clear();
+    CardTextReader whole(options);
+    const auto report = start(whole, VisionImage(velmora::testing::cardImage(velmora::cardgen::Variant::Clean, 1)));
+    ASSERT_TRUE(waitFor(report));
+    ASSERT_TRUE(report->text);
+    const auto lines = linesOf(*report->text);
+    for (const char* label : {"NIK", "Tempat/Tgl Lahir", "Berlaku Hingga"}) EXPECT_THAT(lines, Contains(label));
+    // Top to bottom, as the card prints them.
+    const auto at = [&](const char* label) { return std::find(lines.begin(), lines.end(), label) - lines.begin(); };
+    EXPECT_LT(at("NIK"), at("Tempat/Tgl Lahir"));
+    EXPECT_LT(at("Tempat/Tgl Lahir"), at("Berlaku Hingga"));
+}
+
+// Photos as real ones are: background print and tint under the text, the colon set right after
+// the label, a card held in a hand, a soft 900 x 1200 frame. Several seeds each, not one; a hard
+// photo may be missed, as a phone's recognizer misses some.
+TEST_F(CardTextReaderTest, ReadsBothLabelsOnPrintedHandHeldAndSoftPhotos) {
+    using velmora::cardgen::Variant;
+    for (Variant v : {Variant::Printed, Variant::HandHeld, Variant::Soft900}) {
+        int both = 0;
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(velmora::testing::cardPhoto(v, seed).name);
+            const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(v, seed)));
+            ASSERT_TRUE(waitFor(report));
+            ASSERT_TRUE(report->text);
+            const auto lines = linesOf(*report->text);
+            both += std::count(lines.begin(), lines.end(), "NIK") > 0 &&
+                    std::count(lines.begin(), lines.end(), "Berlaku Hingga") > 0;
+        }
+        EXPECT_GE(both, 2) << velmora::cardgen::CardGenerator::nameOf(v);
+    }
+}
+
+// Out of focus, the arm of the r runs into the l after it: read as it stands, the label comes out
+// "Bertaku Hingga" or "Beriaku Hingga" on these photos. On the blurred ones a narrowed, sharpened
+// copy reads right; on the soft ones no copy does, while the recogniser weighs the l a close second.
+// (Blurred seed 102's label was read only from a card outline a couple of per cent off; from its
+// exact outline, or the generator's own corners, it stays "Bertaku Hingga".)
+TEST_F(CardTextReaderTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
+    using velmora::cardgen::Variant;
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::Blurred, 104}, {Variant::Blurred, 117},
+        {Variant::Soft900, 108}, {Variant::Soft900, 113},
+    };
+    for (const auto& [variant, seed] : photos) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
+        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
+        ASSERT_TRUE(waitFor(report));
+        ASSERT_TRUE(report->text);
+        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+    }
+}
+
+// Hand-held photos that the phone's movement smeared by 7 to 13 pixels, across labels about 17
+// pixels high: as taken, their labels read as nothing like "NIK" or "Berlaku Hingga".
+TEST_F(CardTextReaderTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
+    using velmora::cardgen::Variant;
+    for (std::uint32_t seed : {107u, 111u, 112u, 120u}) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(Variant::HandHeld, seed).name);
+        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
+        ASSERT_TRUE(waitFor(report));
+        ASSERT_TRUE(report->text);
+        EXPECT_THAT(linesOf(*report->text), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
+    }
+}
+
+TEST_F(CardTextReaderTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
+    // The recognizer may go before its report: the pending work does not depend on it.
+    auto shortLived = std::make_unique<CardTextReader>();
+    const auto report = start(*shortLived, VisionImage(platform::graphics::Image()));
+    shortLived.reset();
+    EXPECT_FALSE(report->called);
+
+    ASSERT_TRUE(waitFor(report));
+    EXPECT_TRUE(report->onMainQueue);
+    EXPECT_FALSE(report->text);
+    ASSERT_TRUE(report->error);
+    EXPECT_FALSE(report->error->empty());
+}
+
+TEST_F(CardTextReaderTest, AnEmptyCompletionIsTolerated) {
+    recognizer->process(VisionImage(platform::graphics::Image()), {});
+    auto report = start(*recognizer, VisionImage(platform::graphics::Image()));
+    ASSERT_TRUE(waitFor(report));
+}
+
+}  // namespace
