@@ -77,6 +77,20 @@ struct FaceFreePhotos {
     std::vector<std::uint32_t> seeds;
 };
 
+// "noportrait_103_118": the kind and the seeds, as a test name may hold them (letters, digits, '_').
+std::string nameOf(const FaceFreePhotos& photos) {
+    std::string name;
+    for (char c : CardGenerator::nameOf(photos.variant)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    for (std::uint32_t seed : photos.seeds) {
+        name += "_" + std::to_string(seed);
+    }
+    return name;
+}
+
+void PrintTo(const FaceFreePhotos& photos, std::ostream* os) { *os << nameOf(photos); }
+
 class FaceFreePhotosTest : public ::testing::TestWithParam<FaceFreePhotos> {};
 
 TEST_P(FaceFreePhotosTest, FindsNoFace) {
@@ -96,17 +110,7 @@ INSTANTIATE_TEST_SUITE_P(CardPortraitDetector, FaceFreePhotosTest,
                                            FaceFreePhotos{Variant::NoPortrait, {1, 2, 3}},
                                            FaceFreePhotos{Variant::NoPortrait, {103, 118}},
                                            FaceFreePhotos{Variant::NoPortrait, {134, 135}}),
-                         [](const ::testing::TestParamInfo<FaceFreePhotos>& info) {
-                             // "noportrait_103_118"; a test name holds letters, digits and underscores only.
-                             std::string name;
-                             for (char c : CardGenerator::nameOf(info.param.variant)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             for (std::uint32_t seed : info.param.seeds) {
-                                 name += "_" + std::to_string(seed);
-                             }
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<FaceFreePhotos>& info) { return nameOf(info.param); });
 
 TEST(CardPortraitDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
     // Out of focus, these portraits score below the threshold at the area's usual size.
