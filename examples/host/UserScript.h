@@ -37,6 +37,8 @@ public:
 
     UserScript(std::deque<std::string> actions, Print print, Print note);
 
+    // The actions not yet done.
+    const std::deque<std::string>& actions() const { return actions_; }
     // Makes the application tell this script of everything it presents.
     void observe();
     // Takes the card road once the actions have run out.

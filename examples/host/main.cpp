@@ -2,7 +2,7 @@
 // one JSON line for each callback the library fires and for each alert a screen shows.
 //
 //   velmora-host [--user ACTIONS] [--back-camera SOURCE] [--front-camera SOURCE]
-//                [--timeout SECONDS] REQUEST.json
+//                [--timeout SECONDS] [--verbose] REQUEST.json
 //
 // ACTIONS: comma-separated, done in order on what the library shows: back (the screen's back
 // button), ok (the "ok" button of the alert on show), shutter, torch, selfie, send. Without
@@ -17,8 +17,11 @@
 // liveness screen. The user of the host stands for whoever allows the application to use the
 // camera.
 //
-// Exit status: 0 on complete; 1 on interrupt, cancel or time-out; 2 on a bad command line or an
-// unreadable or malformed request.
+// Standard error carries the host's errors, the notes on what a run lacks and the time-out line;
+// the library's console lines and the messages of the engines under it only with --verbose.
+//
+// Exit status: 0 on complete (and for --help); 1 on interrupt, cancel or time-out; 2 on a bad
+// command line or an unreadable or malformed request.
 
 #include <atomic>
 #include <cmath>
@@ -32,12 +35,14 @@
 
 #include "HostOutput.h"
 #include "HostRequest.h"
+#include "RunNotes.h"
 #include "UserScript.h"
 #include "platform/capture/Authorization.h"
 #include "platform/capture/Device.h"
 #include "platform/capture/DeviceRegistry.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Console.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -52,12 +57,41 @@ struct Options {
     std::string backCamera;
     std::string frontCamera;
     double timeout = 120.0;
+    bool verbose = false;
+    bool help = false;
     std::string requestPath;
 };
 
 constexpr const char* kUsage =
-    "usage: velmora-host [--user ACTIONS] [--back-camera SOURCE] [--front-camera SOURCE] "
-    "[--timeout SECONDS] REQUEST.json";
+    "usage: velmora-host [--user ACTIONS] [--back-camera SOURCE] [--front-camera SOURCE]\n"
+    "                    [--timeout SECONDS] [--verbose] REQUEST.json\n"
+    "       velmora-host --help";
+
+constexpr const char* kHelp =
+    "\n"
+    "Starts a verification with the request in REQUEST.json and prints one JSON line on standard\n"
+    "output for each callback the library fires and for each alert a screen shows.\n"
+    "\n"
+    "  --user ACTIONS         play a person on the screen on show, one comma-separated action\n"
+    "                         after the other: back, ok, shutter, torch, selfie, send; without it\n"
+    "                         the product takes its natural road\n"
+    "  --back-camera SOURCE   what the card screen's camera sees: a picture, a folder of pictures\n"
+    "                         (one a press of the shutter), a video file or a camera (/dev/video0)\n"
+    "  --front-camera SOURCE  what the liveness screen's camera sees: a picture, a folder of\n"
+    "                         pictures (one a frame), a video file or a camera (/dev/video0).\n"
+    "                         For either, a path that names no file may be an image sequence\n"
+    "                         pattern, one %d, %3d or %03d for the frame number (img_%03d.png)\n"
+    "  --timeout SECONDS      give up when no callback has come within SECONDS (default 120)\n"
+    "  --verbose              also print the library's console lines and the messages of its\n"
+    "                         engines (text recognition, video decoding) on standard error\n"
+    "  -h, --help             print this help and exit\n"
+    "\n"
+    "Exit status: 0 on complete, 1 on interrupt, cancel or time-out, 2 on a bad command line or an\n"
+    "unreadable or malformed request.\n"
+    "\n"
+    "Settings (the stored UI configuration and locale) are kept in $VELMORA_CONFIG_DIR, by default\n"
+    "~/.config/velmora; photos in $VELMORA_DOCUMENTS_DIR, by default\n"
+    "~/.local/share/velmora/Documents. Both carry over from one run to the next.\n";
 
 int fail(const std::string& message) {
     std::cerr << "velmora-host: " << message << "\n";
@@ -69,6 +103,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
@@ -95,6 +133,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             options.timeout = seconds;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg.rfind("--", 0) == 0) {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -137,10 +177,19 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = parseOptions(argc, argv, error);
     if (!options) return fail(error + "\n" + kUsage);
+    if (options->help) {
+        std::cout << kUsage << "\n" << kHelp;
+        return 0;
+    }
 
     // Everything printed from here on goes through one gate: callbacks may come from any thread,
     // and once the time-out line is out nothing may follow it.
     host::HostOutput output;
+    // The library's console lines, and its engines' messages with them, are for whoever looks
+    // into the library, not for the user of a run.
+    platform::foundation::Console::setSink([&output, verbose = options->verbose](const std::string& line) {
+        if (verbose) output.print(std::cerr, line);
+    });
     auto printText = [&output](const std::string& line) { output.print(std::cout, line); };
     auto note = [&output](const std::string& line) { output.print(std::cerr, "velmora-host: " + line); };
     std::shared_ptr<host::UserScript> script;
@@ -170,15 +219,17 @@ int main(int argc, char** argv) {
             return fail(*error);
         }
     }
-    const std::string product = loaded.request->vlmrConfig->product.value_or("");
+    // A copy: once started, the request is the library's, and the time-out line still reads this.
+    const velmora::VLMRConfig config = *loaded.request->vlmrConfig;
+    std::optional<std::deque<std::string>> actions;
+    if (options->user) actions = script->actions();
+    for (const auto& line :
+         host::cameraNotes(config, actions, !options->backCamera.empty(), !options->frontCamera.empty())) {
+        note(line);
+    }
+    const std::string product = config.product.value_or("");
     const bool cardProduct = product == "01" || product == "06";
-    if (cardProduct && options->backCamera.empty()) {
-        note("no --back-camera given: the card screen has no camera to take a photo with");
-    }
-    const bool formProduct = product == "02" && loaded.request->vlmrConfig->serviceLevel == "62020";
-    if ((product == "00" || formProduct) && options->frontCamera.empty()) {
-        note("no --front-camera given: the liveness screen has no camera to see a face with");
-    }
+    const bool formProduct = product == "02" && config.serviceLevel == "62020";
     if (!options->user && cardProduct) script->setCardRoad(true);
     if (!options->user && formProduct) script->setFormRoad(true);
 
@@ -221,7 +272,9 @@ int main(int argc, char** argv) {
             status = exitStatus.load();
             return;
         }
-        std::cerr << "velmora-host: no callback within " << options->timeout << " s" << std::endl;
+        std::cerr << "velmora-host: no callback within " << options->timeout << " s";
+        if (const auto why = host::silenceNote(config); !why.empty()) std::cerr << ": " << why;
+        std::cerr << std::endl;
     });
     // Work may still be under way on other threads (the recognition of a photo, a camera): the
     // process ends here, at once, without the exit-time teardown of shared objects they may still

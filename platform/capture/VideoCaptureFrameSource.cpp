@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <opencv2/videoio.hpp>
 
+#include "platform/capture/DecoderMessages.h"
 #include "platform/graphics/PictureHeader.h"
 
 namespace platform::capture {
@@ -32,6 +33,7 @@ constexpr int LARGEST_HEIGHT = 6144;
 // Video files through the FFmpeg backend, else OpenCV's own Motion-JPEG reader. Not "any
 // backend": that would also probe camera libraries (gPhoto2 and others) with the file name.
 bool openVideoFile(cv::VideoCapture& capture, const std::string& path) {
+    routeDecoderMessagesToConsole();
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) return false;
     return capture.open(path, cv::CAP_FFMPEG) || capture.open(path, cv::CAP_OPENCV_MJPEG);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/vision/LeptonicaMessages.h"
+
 namespace platform::vision {
 
 namespace {
@@ -37,6 +39,7 @@ bool TesseractEngine::ready() {
     omp_set_max_active_levels(0);
     if (api_) return true;
     if (failed_) return false;
+    routeLeptonicaMessagesToConsole();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     api->SetVariable("debug_file", "/dev/null");
     if (api->Init(nullptr, languages_.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {

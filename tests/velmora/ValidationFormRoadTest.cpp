@@ -35,6 +35,21 @@ protected:
         return screen;
     }
 
+    // Back on the form, which stays open without a selfie: its "Warning" alert says `message`
+    // and nothing has reached the host; "ok" closes it.
+    void expectWarningClosedByOk(const std::string& message) {
+        EXPECT_EQ(validationForm->navigationController()->topViewController(), validationForm);
+        EXPECT_EQ(validationForm->txtImage->text(), "");
+        auto alert = std::dynamic_pointer_cast<platform::ui::AlertController>(
+            validationForm->navigationController()->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "Warning");
+        EXPECT_EQ(alert->message(), message);
+        EXPECT_TRUE(fired.empty());
+        alert->tapAction("ok");
+        finishTransition();
+    }
+
     std::shared_ptr<IdValidationViewController> validationForm;
 };
 
@@ -57,16 +72,7 @@ TEST_F(ValidationFormRoadTest, ASelfieTakenThenAnAbandonedOneThenSendHandsBackTh
     screen->btnBack->sendAction();
     finishTransition();
     finishTransition();
-    EXPECT_EQ(validationForm->navigationController()->topViewController(), validationForm);
-    EXPECT_EQ(validationForm->txtImage->text(), "");
-    auto alert = std::dynamic_pointer_cast<platform::ui::AlertController>(
-        validationForm->navigationController()->presentedViewController());
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), "Warning");
-    EXPECT_EQ(alert->message(), "Liveness Process Canceled");
-    EXPECT_TRUE(fired.empty());
-    alert->tapAction("ok");
-    finishTransition();
+    expectWarningClosedByOk("Liveness Process Canceled");
 
     validationForm->btnStart->sendActions(platform::ui::ControlEvent::TouchUpInside);
     finishTransition();
@@ -97,16 +103,7 @@ TEST_F(ValidationFormRoadTest, ASelfieThatCannotBeStoredIsWarnedOfOnTheFormWhich
     oneFace(100);
     finishTransition();
     finishTransition();
-    EXPECT_EQ(validationForm->navigationController()->topViewController(), validationForm);
-    EXPECT_EQ(validationForm->txtImage->text(), "");
-    auto alert = std::dynamic_pointer_cast<platform::ui::AlertController>(
-        validationForm->navigationController()->presentedViewController());
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), "Warning");
-    EXPECT_EQ(alert->message(), "The selfie could not be stored on this device.");
-    EXPECT_TRUE(fired.empty());
-    alert->tapAction("ok");
-    finishTransition();
+    expectWarningClosedByOk("The selfie could not be stored on this device.");
 
     std::filesystem::remove(documentsDir());
     ASSERT_NE(takeSelfie(), nullptr);

@@ -26,6 +26,7 @@
 #include "platform/capture/ImageSequenceFrameSource.h"
 #include "platform/capture/PictureFile.h"
 #include "platform/capture/VideoCaptureFrameSource.h"
+#include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
 #include "support/Sandbox.h"
 
@@ -335,6 +336,30 @@ TEST_F(RealSourceTest, SourcesThatCannotOpenSaySo) {
     EXPECT_FALSE(missingVideo->start(sink, {}));
     EXPECT_TRUE(missingVideo->lastError());
     EXPECT_FALSE(missingVideo->isRunning());
+}
+
+// The decoder's complaint about a file that is no video reaches the console, where a host can
+// route or silence it, as whole lines.
+TEST_F(RealSourceTest, TheDecodersMessagesGoToTheConsole) {
+    const std::string path = dir.path() + "/not-a-video.mp4";
+    std::ofstream(path) << "not a video\n";
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    auto previous = platform::foundation::Console::setSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    auto error = makeFrameSource(path)->checkAvailability();
+    platform::foundation::Console::setSink(previous);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription, "The video " + path + " cannot be read.");
+    ASSERT_FALSE(lines.empty());
+    bool named = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        named = named || line.find("moov atom not found") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << lines.front();
 }
 
 TEST_F(RealSourceTest, FolderPhotosAreTheNextPictureEachTime) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include <memory>
 #include <opencv2/imgproc.hpp>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Console.h"
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
 
@@ -87,6 +89,20 @@ TEST_F(TesseractTextRecognizerTest, AnImageWithoutBitmapIsAnErrorReportedLater) 
     const auto report = recognise(recognizer, VisionImage(platform::graphics::Image()));
     EXPECT_TRUE(report->error);
     EXPECT_FALSE(report->text);
+}
+
+// Leptonica, under Tesseract, reports what it skips ("Error in boxClipToRectangle: box outside
+// rectangle" on a photo of a card) straight to standard error unless told otherwise: once a
+// recognizer has started, its lines reach the console, where a host can route or silence them.
+TEST_F(TesseractTextRecognizerTest, LeptonicasMessagesGoToTheConsole) {
+    // Work on the recognizer's queue runs after its engine has been set up.
+    TesseractTextRecognizer recognizer;
+    recognise(recognizer, VisionImage(platform::graphics::Image()));
+    std::vector<std::string> lines;
+    auto previous = platform::foundation::Console::setSink([&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(boxClipToRectangle(nullptr, 10, 10), nullptr);
+    platform::foundation::Console::setSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>{"Error in boxClipToRectangle: box not defined"});
 }
 
 }  // namespace
