@@ -11,6 +11,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/vision/ImageMat.h"
 #include "platform/vision/TesseractTextRecognizer.h"
+#include "support/vision/RecognitionReport.h"
 
 namespace {
 
@@ -21,20 +22,8 @@ using platform::vision::Text;
 using platform::vision::VisionImage;
 using ::testing::ElementsAre;
 
-struct Report {
-    bool called = false;
-    bool onMainQueue = false;
-    std::optional<Text> text;
-    std::optional<std::string> error;
-};
-
-std::vector<std::string> linesOf(const Text& text) {
-    std::vector<std::string> lines;
-    for (const auto& block : text.blocks) {
-        for (const auto& line : block.lines) lines.push_back(line.text);
-    }
-    return lines;
-}
+using velmora::testing::linesOf;
+using velmora::testing::RecognitionReport;
 
 // Dark printed lines on a light ground, one below the other.
 VisionImage printed(const std::vector<std::string>& lines) {
@@ -54,17 +43,10 @@ protected:
         RunLoop::main().setClock(nullptr);
     }
 
-    static std::shared_ptr<Report> recognise(TesseractTextRecognizer& recognizer, const VisionImage& image) {
-        auto report = std::make_shared<Report>();
-        recognizer.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
-            report->called = true;
-            report->onMainQueue = RunLoop::main().isCurrent();
-            report->text = std::move(text);
-            report->error = std::move(error);
-        });
+    static std::shared_ptr<RecognitionReport> recognise(TesseractTextRecognizer& recognizer, const VisionImage& image) {
+        auto report = velmora::testing::startRecognition(recognizer, image);
         EXPECT_FALSE(report->called) << "the report must come later, never inside the call";
-        // Generous: sanitizer builds recognise far more slowly.
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return report->called; }, 600));
+        EXPECT_TRUE(velmora::testing::waitFor(report));
         EXPECT_TRUE(report->onMainQueue);
         return report;
     }

@@ -7,6 +7,7 @@
 
 #include "card/CardTextReader.h"
 #include "platform/dispatch/RunLoop.h"
+#include "support/vision/RecognitionReport.h"
 #include "support/vision/VisionFixtures.h"
 
 namespace {
@@ -20,20 +21,8 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Report {
-    bool called = false;
-    bool onMainQueue = false;
-    std::optional<Text> text;
-    std::optional<std::string> error;
-};
-
-std::vector<std::string> linesOf(const Text& text) {
-    std::vector<std::string> lines;
-    for (const auto& block : text.blocks) {
-        for (const auto& line : block.lines) lines.push_back(line.text);
-    }
-    return lines;
-}
+using velmora::testing::linesOf;
+using velmora::testing::RecognitionReport;
 
 // Real recognition runs on a worker thread; the main queue is driven on the real clock.
 class CardTextReaderTest : public ::testing::Test {
@@ -45,20 +34,10 @@ protected:
         RunLoop::main().setClock(nullptr);
     }
 
-    static std::shared_ptr<Report> start(CardTextReader& r, const VisionImage& image) {
-        auto report = std::make_shared<Report>();
-        r.process(image, [report](std::optional<Text> text, std::optional<std::string> error) {
-            report->called = true;
-            report->onMainQueue = RunLoop::main().isCurrent();
-            report->text = std::move(text);
-            report->error = std::move(error);
-        });
-        return report;
+    static std::shared_ptr<RecognitionReport> start(CardTextReader& r, const VisionImage& image) {
+        return velmora::testing::startRecognition(r, image);
     }
-    static bool waitFor(const std::shared_ptr<Report>& report) {
-        // Generous: sanitizer builds recognise far more slowly.
-        return RunLoop::main().runUntil([&] { return report->called; }, 600);
-    }
+    static bool waitFor(const std::shared_ptr<RecognitionReport>& report) { return velmora::testing::waitFor(report); }
 
     static inline std::shared_ptr<CardTextReader> recognizer;
 };
