@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/dispatch/RunLoop.h"
 #include "platform/vision/LeptonicaMessages.h"
 
 namespace platform::vision {
@@ -30,6 +31,12 @@ TesseractEngine::~TesseractEngine() {
     api_.reset();
     // The dictionaries stay in Tesseract's process-wide cache unless it is emptied.
     tesseract::TessBaseAPI::ClearPersistentCache();
+}
+
+std::optional<std::string> TesseractEngine::cannotRead(const VisionImage& image) {
+    if (!image.image.hasBitmap()) return "The image has no bitmap to recognise.";
+    if (!ready()) return "Text recognition is unavailable: the languages " + languages_ + " cannot be loaded.";
+    return std::nullopt;
 }
 
 bool TesseractEngine::ready() {
@@ -163,6 +170,17 @@ void TesseractEngine::setLine(const cv::Mat& gray) {
 }
 
 TesseractEngine::Worker::Worker(const std::string& languages) : engine(languages), queue("vision.text-recognizer") {}
+
+void TesseractEngine::Worker::answer(std::shared_ptr<Worker> worker, std::function<Answer(TesseractEngine&)> read,
+                                     TextRecognizer::Completion completion) {
+    auto& queue = worker->queue;
+    queue.async([worker = std::move(worker), read = std::move(read), completion = std::move(completion)]() mutable {
+        auto answer = read(worker->engine);
+        dispatch::RunLoop::main().async([completion = std::move(completion), answer = std::move(answer)]() mutable {
+            if (completion) completion(std::move(answer.text), std::move(answer.error));
+        });
+    });
+}
 
 std::shared_ptr<TesseractEngine::Worker> TesseractEngine::shared(const std::string& languages) {
     // The workers are never destroyed: a recognizer may be released during the process's exit-time

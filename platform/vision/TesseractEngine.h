@@ -7,6 +7,8 @@
 
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/vision/Text.h"
+#include "platform/vision/TextRecognizer.h"
+#include "platform/vision/VisionImage.h"
 
 namespace tesseract {
 class TessBaseAPI;
@@ -29,6 +31,9 @@ public:
 
     // Initialises on first use. False when the languages cannot be loaded.
     bool ready();
+    // Why `image` cannot be read here (it has no bitmap, or the languages cannot be loaded); none
+    // when it can.
+    std::optional<std::string> cannotRead(const VisionImage& image);
 
     // Reads a picture as a page, its layout found by Tesseract; a gap between two words wider than
     // `wideGap` line heights ends a line.
@@ -64,6 +69,16 @@ struct TesseractEngine::Worker {
     // Declared first so that it is destroyed last, after the queue has finished its tasks.
     TesseractEngine engine;  // used only on `queue`
     dispatch::SerialQueue queue;
+
+    // What a reading gives a recognizer's caller.
+    struct Answer {
+        std::optional<Text> text;
+        std::optional<std::string> error;
+    };
+    // Runs `read` on the worker's queue and hands its answer to `completion` on the main queue, as
+    // a recognizer answers. The pending work keeps the worker alive, not the recognizer.
+    static void answer(std::shared_ptr<Worker> worker, std::function<Answer(TesseractEngine&)> read,
+                       TextRecognizer::Completion completion);
 };
 
 }  // namespace platform::vision

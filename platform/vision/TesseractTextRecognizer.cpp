@@ -2,29 +2,16 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/dispatch/RunLoop.h"
 #include "platform/vision/ImageMat.h"
 
 namespace platform::vision {
 
 namespace {
 
-struct Outcome {
-    std::optional<Text> text;
-    std::optional<std::string> error;
-};
-
-Outcome recognize(TesseractEngine& engine, const TesseractTextRecognizer::Options& options,
-                  const VisionImage& image) {
-    Outcome outcome;
-    if (!image.image.hasBitmap()) {
-        outcome.error = "The image has no bitmap to recognise.";
-        return outcome;
-    }
-    if (!engine.ready()) {
-        outcome.error = "Text recognition is unavailable: the languages " + options.languages + " cannot be loaded.";
-        return outcome;
-    }
+TesseractEngine::Worker::Answer recognize(TesseractEngine& engine, const TesseractTextRecognizer::Options& options,
+                                          const VisionImage& image) {
+    TesseractEngine::Worker::Answer outcome;
+    if ((outcome.error = engine.cannotRead(image))) return outcome;
     try {
         cv::Mat gray;
         cv::cvtColor(ImageMat::uprightBgr(image), gray, cv::COLOR_BGR2GRAY);
@@ -51,14 +38,10 @@ TesseractTextRecognizer::TesseractTextRecognizer(Options options)
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
 void TesseractTextRecognizer::process(const VisionImage& image, Completion completion) {
-    // The pending work keeps the worker and its own copy of the settings, not the recognizer.
-    worker_->queue.async([worker = worker_, options = options_, image, completion = std::move(completion)]() mutable {
-        auto outcome = recognize(worker->engine, options, image);
-        dispatch::RunLoop::main().async([completion = std::move(completion), text = std::move(outcome.text),
-                                         error = std::move(outcome.error)]() mutable {
-            if (completion) completion(std::move(text), std::move(error));
-        });
-    });
+    // The pending work keeps its own copy of the settings, not the recognizer.
+    TesseractEngine::Worker::answer(
+        worker_, [options = options_, image](TesseractEngine& engine) { return recognize(engine, options, image); },
+        std::move(completion));
 }
 
 }  // namespace platform::vision

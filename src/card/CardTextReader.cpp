@@ -9,7 +9,6 @@
 #include "card/CardLayout.h"
 #include "card/CardRectifier.h"
 #include "card/MotionBlur.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/vision/ImageMat.h"
 
 namespace velmora::card {
@@ -298,15 +297,7 @@ CardTextReader::Outcome recognize(Engine& engine,
                                            const CardTextReader::Options& options,
                                            const VisionImage& image) {
     CardTextReader::Outcome outcome;
-    if (!image.image.hasBitmap()) {
-        outcome.error = "The image has no bitmap to recognise.";
-        return outcome;
-    }
-    if (!engine.ready()) {
-        outcome.error =
-            "Text recognition is unavailable: the languages " + options.languages + " cannot be loaded.";
-        return outcome;
-    }
+    if ((outcome.error = engine.cannotRead(image))) return outcome;
     try {
         const cv::Mat picture = ImageMat::uprightBgr(image);
         std::optional<CardRectifier::Quad> quad;
@@ -366,15 +357,14 @@ CardTextReader::CardTextReader(Options options)
 CardTextReader::~CardTextReader() = default;
 
 void CardTextReader::process(const VisionImage& image, Completion completion) {
-    // The pending work keeps the worker and its own copy of the settings, not the recognizer.
-    worker_->queue.async([worker = worker_, options = options_, image,
-                          completion = std::move(completion)]() mutable {
-        auto outcome = recognize(worker->engine, options, image);
-        platform::dispatch::RunLoop::main().async([completion = std::move(completion), text = std::move(outcome.text),
-                                         error = std::move(outcome.error)]() mutable {
-            if (completion) completion(std::move(text), std::move(error));
-        });
-    });
+    // The pending work keeps its own copy of the settings, not the reader.
+    TesseractEngine::Worker::answer(
+        worker_,
+        [options = options_, image](TesseractEngine& engine) -> TesseractEngine::Worker::Answer {
+            auto outcome = recognize(engine, options, image);
+            return {std::move(outcome.text), std::move(outcome.error)};
+        },
+        std::move(completion));
 }
 
 CardTextReader::Outcome CardTextReader::recognizeNow(const VisionImage& image) {
