@@ -43,7 +43,21 @@ CardLayout::WordReading symbolsOf(const std::string& word) {
     return symbols;
 }
 
+std::string textOf(const CardLayout::WordReading& word) {
+    std::string text;
+    for (const auto& symbol : word) text += symbol.text;
+    return text;
+}
+
 bool isColon(const CardLayout::SymbolReading& symbol) { return symbol.text == ":" || symbol.text == "."; }
+
+// A word standing alone between a label and its colon or value that is no word of either: what a
+// line recogniser makes of a colon whose dots ran together ("!"), or of the blank before a colon set
+// apart ("Berlaku Hingga — : 05-03-2018").
+bool isColonMark(const std::string& word) {
+    static const std::vector<std::string> marks = {"-", "--", "–", "—", "!"};
+    return std::find(marks.begin(), marks.end(), word) != marks.end();
+}
 
 // The phrase without the colon (or the full stop blur made of it) that ends it, alone or last in
 // its last word.
@@ -51,7 +65,7 @@ std::vector<CardLayout::WordReading> withoutEndingColon(std::vector<CardLayout::
     std::erase_if(phrase, [](const CardLayout::WordReading& w) { return w.empty(); });
     if (phrase.empty()) return phrase;
     auto& last = phrase.back();
-    if (last.size() == 1 && isColon(last.front())) {
+    if ((last.size() == 1 && isColon(last.front())) || isColonMark(textOf(last))) {
         phrase.pop_back();
     } else if (last.size() > 1 && isColon(last.back()) && !isColon(last[last.size() - 2])) {
         last.pop_back();
@@ -78,12 +92,6 @@ std::string withoutLeadingMarks(const std::string& phrase) {
     std::string rest;
     for (std::size_t i = first; i < all.size(); ++i) rest += (rest.empty() ? "" : " ") + all[i];
     return rest;
-}
-
-std::string textOf(const CardLayout::WordReading& word) {
-    std::string text;
-    for (const auto& symbol : word) text += symbol.text;
-    return text;
 }
 
 bool sameShape(const std::vector<CardLayout::WordReading>& phrase, const std::vector<std::string>& labelWords) {
@@ -123,6 +131,26 @@ bool readsAsWorn(const CardLayout::WordReading& word, const CardLayout::WordRead
         }
     }
     return 2 * common[word.size()][printed.size()] >= printed.size();
+}
+
+// Whether a word reads as `printed` but for one symbol read as another, left out or added: the
+// slip of a line recogniser on one blurred letter ("Bertaku", "Hingg").
+bool oneSlipFrom(const CardLayout::WordReading& word, const CardLayout::WordReading& printed) {
+    if (word.size() == printed.size()) {
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < word.size(); ++i) off += word[i].text != printed[i].text;
+        return off <= 1;
+    }
+    // One symbol more on one side: the rest match once it is skipped.
+    const auto& longer = word.size() > printed.size() ? word : printed;
+    const auto& shorter = word.size() > printed.size() ? printed : word;
+    if (longer.size() != shorter.size() + 1) return false;
+    std::size_t i = 0;
+    while (i < shorter.size() && longer[i].text == shorter[i].text) ++i;
+    for (; i < shorter.size(); ++i) {
+        if (longer[i + 1].text != shorter[i].text) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -280,7 +308,7 @@ std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) 
         current += word;
     };
     for (const auto& word : words(line)) {
-        if (word.front() == ':' && !current.empty()) {
+        if ((word.front() == ':' || isColonMark(word)) && !current.empty()) {
             // ":" alone, or glued to the value that follows it.
             flush();
             append(word);
@@ -316,21 +344,41 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
         keptFaint.push_back(w < faint.size() && faint[w]);
     }
     const auto read = withoutEndingColon(std::move(kept));
+    keptFaint.resize(read.size());
     for (const auto& label : labels) {
         const auto labelWords = words(label);
-        if (labelWords.empty() || read.size() != labelWords.size()) continue;
+        if (labelWords.empty()) continue;
         std::size_t letters = 0;
         for (const auto& word : labelWords) letters += symbolsOf(word).size();
         const bool longLabel = letters >= LONG_LABEL;
         const float closeAlternative = longLabel ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
-        bool spelled = true, wornTaken = false;
-        for (std::size_t w = 0; w < read.size() && spelled; ++w) {
-            const auto printed = symbolsOf(labelWords[w]);
-            spelled = read[w].size() == printed.size() && spells(read[w], labelWords[w], closeAlternative);
-            if (spelled || !longLabel || wornTaken || !keptFaint[w]) continue;
-            spelled = wornTaken = readsAsWorn(read[w], printed, closeAlternative);
+        const auto spellsLabel = [&](const std::vector<WordReading>& phrase, const std::vector<bool>& faintWord) {
+            if (phrase.size() != labelWords.size()) return false;
+            bool spelled = true, wornTaken = false, slipTaken = false;
+            for (std::size_t w = 0; w < phrase.size() && spelled; ++w) {
+                const auto printed = symbolsOf(labelWords[w]);
+                spelled = phrase[w].size() == printed.size() && spells(phrase[w], labelWords[w], closeAlternative);
+                if (spelled || !longLabel) continue;
+                if (!slipTaken && (spelled = slipTaken = oneSlipFrom(phrase[w], printed))) continue;
+                if (!wornTaken && faintWord[w]) spelled = wornTaken = readsAsWorn(phrase[w], printed, closeAlternative);
+            }
+            return spelled;
+        };
+        if (spellsLabel(read, keptFaint)) return label;
+        // Wear opens gaps inside a long label's last word, which the recogniser takes for blanks
+        // ("Berlaku ji saga"): its pieces, up to WORN_PIECES of them, are that one word.
+        constexpr std::size_t WORN_PIECES = 3;
+        const std::size_t last = labelWords.size() - 1;
+        if (!longLabel || read.size() <= labelWords.size() || read.size() > last + WORN_PIECES) continue;
+        std::vector<WordReading> joined(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(last));
+        std::vector<bool> joinedFaint(keptFaint.begin(), keptFaint.begin() + static_cast<std::ptrdiff_t>(last));
+        joined.emplace_back();
+        joinedFaint.push_back(false);
+        for (std::size_t w = last; w < read.size(); ++w) {
+            joined.back().insert(joined.back().end(), read[w].begin(), read[w].end());
+            joinedFaint.back() = joinedFaint.back() || keptFaint[w];
         }
-        if (spelled) return label;
+        if (spellsLabel(joined, joinedFaint)) return label;
     }
     return std::nullopt;
 }
@@ -340,10 +388,16 @@ std::vector<bool> CardLayout::faintWords(const cv::Mat& crop, const std::vector<
     // The words of a phrase printed alike share within about a tenth of one another, on sharp and
     // soft photos; a worn word's share was 0.4 to 0.75 of the rest's on generated worn cards.
     constexpr double DARK = 0.4, FAINTER = 0.8;
+    // Of a word's box, the share that is ink. Where wear took whole pieces of letters, what is left
+    // is as dark as the rest: a worn "Hingga" held 0.7 of the ink per area of its "Berlaku", while
+    // the bold label words printed alike lie within about a sixth of one another.
+    constexpr double THINNER = 0.75;
     const cv::Rect whole(0, 0, crop.cols, crop.rows);
-    std::vector<int> ink(wordBoxes.size()), dark(wordBoxes.size());
-    for (std::size_t w = 0; w < wordBoxes.size(); ++w) {
+    const std::size_t count = wordBoxes.size();
+    std::vector<int> ink(count), dark(count), area(count);
+    for (std::size_t w = 0; w < count; ++w) {
         const cv::Mat box = crop(wordBoxes[w] & whole);
+        area[w] = box.rows * box.cols;
         for (int y = 0; y < box.rows; ++y) {
             const uchar* row = box.ptr<uchar>(y);
             for (int x = 0; x < box.cols; ++x) {
@@ -352,26 +406,32 @@ std::vector<bool> CardLayout::faintWords(const cv::Mat& crop, const std::vector<
             }
         }
     }
-    std::vector<bool> faint(wordBoxes.size(), false);
-    for (std::size_t w = 0; w < wordBoxes.size(); ++w) {
-        int otherInk = 0, otherDark = 0;
-        for (std::size_t o = 0; o < wordBoxes.size(); ++o) {
+    std::vector<bool> faint(count, false);
+    for (std::size_t w = 0; w < count; ++w) {
+        int otherInk = 0, otherDark = 0, otherArea = 0;
+        for (std::size_t o = 0; o < count; ++o) {
             if (o == w) continue;
             otherInk += ink[o];
             otherDark += dark[o];
+            otherArea += area[o];
         }
         if (ink[w] == 0 || otherInk == 0 || otherDark == 0) continue;
         const double share = double(dark[w]) / ink[w], others = double(otherDark) / otherInk;
-        faint[w] = share < FAINTER * others;
+        const double cover = double(ink[w]) / area[w], othersCover = double(otherInk) / otherArea;
+        faint[w] = share < FAINTER * others || cover < THINNER * othersCover;
     }
     return faint;
 }
 
-bool CardLayout::shapedLike(const std::string& phrase, const std::string& label) {
+std::vector<CardLayout::WordReading> CardLayout::wordsOf(const std::string& phrase) {
     std::vector<WordReading> read;
     for (const auto& word : words(phrase)) read.push_back(symbolsOf(word));
+    return read;
+}
+
+bool CardLayout::shapedLike(const std::string& phrase, const std::string& label) {
     const auto labelWords = words(label);
-    return !labelWords.empty() && sameShape(withoutEndingColon(std::move(read)), labelWords);
+    return !labelWords.empty() && sameShape(withoutEndingColon(wordsOf(phrase)), labelWords);
 }
 
 }  // namespace velmora::card

@@ -58,7 +58,9 @@ public:
 
     // Splits a recognised line where a form's label ends: before a word that is a colon, or after
     // the colon that ends a word ("Berlaku Hingga: 24-01-2017" gives "Berlaku Hingga" and
-    // ": 24-01-2017"; "NIK :" gives "NIK" and ":"). A colon inside a word (a time) splits nothing.
+    // ": 24-01-2017"; "NIK :" gives "NIK" and ":"). A dash or an exclamation mark standing alone
+    // after a label is what a recogniser makes of a colon or of the blank before it, and splits
+    // likewise ("Berlaku Hingga — : 05-03-2018"). A colon inside a word (a time) splits nothing.
     static std::vector<std::string> splitAtLabelColon(const std::string& line);
 
     // Splits a phrase read alone from the label column as above, taking a full stop at its end for
@@ -86,23 +88,33 @@ public:
     // of its words, at most one symbol is taken at a close alternative instead of its reading
     // (a colon or full stop ending the phrase set apart as in splitLabelPhrase). Blur runs an l
     // into the letter before it, and the recogniser reads "Bertaku" while weighing the l a close
-    // second; a word with two letters off, a letter read crisply, or a phrase of other words or
-    // lengths ("Masa Berlaku", "No. KTA") spells no label.
+    // second; a word with two letters off, or a phrase of other words or lengths ("Masa Berlaku",
+    // "No. KTA") spells no label. In a label of at least LONG_LABEL letters, the rest of its
+    // letters vouch for one slip in the whole label with nothing weighed for it: one symbol read
+    // as another, left out or added ("Bertaku Hingga", "Berlaku Hingg"), as a language model
+    // mends it; a short label ("NIK") has no such rest.
     //
     // Wear fades a word of a label until some of its letters read as other marks or not at all
     // ("Berlaku H..gua", "Berlaku ngga"), which a person still reads from the rest of the label and
     // the letters that remain. So in a label of at least LONG_LABEL letters, one word that `faint`
     // marks as printed visibly fainter than the rest of the phrase (see faintWords) counts when at
     // least half of its letters remain in order (as read or at a close alternative) and it has at
-    // most two symbols more or fewer; every other word must spell its word as above.
+    // most two symbols more or fewer; every other word must spell its word as above. Wear also
+    // opens gaps that the recogniser takes for blanks: the last word of a long label may come in up
+    // to three pieces ("Berlaku ji saga"), read as that one word.
     static std::optional<std::string> labelAmongAlternatives(const std::vector<WordReading>& phrase,
                                                              const std::vector<std::string>& labels,
                                                              const std::vector<bool>& faint = {});
 
     // Which of a phrase's words, boxed in `wordBoxes` on its grey crop, are printed visibly fainter
-    // than the others: few of their ink pixels are dark, while the rest of the phrase's are. Blur
-    // and shade lighten a whole phrase alike; wear lightens a word.
+    // than the others: few of their ink pixels are dark while the rest of the phrase's are, or
+    // their box holds far less ink than the others' do. Blur and shade lighten a whole phrase
+    // alike; wear lightens a word, or rubs parts of its letters away and leaves the rest dark.
     static std::vector<bool> faintWords(const cv::Mat& crop, const std::vector<cv::Rect>& wordBoxes);
+
+    // A phrase's text as words of symbols with nothing weighed beside them, for
+    // labelAmongAlternatives on a reading that kept only its text.
+    static std::vector<WordReading> wordsOf(const std::string& phrase);
 
     // Whether a phrase read from the label column has the words and letter counts of `label`, so
     // that its alternatives may spell it (the phrase's ending colon or full stop aside).

@@ -177,6 +177,9 @@ Text readLabelColumn(Engine& engine, const cv::Mat& ink, const CardTextReader::O
     };
     for (std::size_t i : order) {
         if (complete()) break;
+        // The phrase as first read may spell a long label but for a slip of one letter.
+        noteReading(i, {readings[i], CardLayout::wordsOf(readings[i]), {}}, 1);
+        if (complete()) break;
         const auto labels = missingLines(seen, options);
         if (std::any_of(labels.begin(), labels.end(),
                         [&](const std::string& label) { return CardLayout::shapedLike(readings[i], label); })) {

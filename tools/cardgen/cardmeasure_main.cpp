@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
     Tally notCards, portraitless;
     Tally good, all;
     std::vector<double> goodRatios;
+    // The speed goal's own population: good lifelike photos that were accepted at "62012".
+    std::vector<std::pair<double, std::string>> acceptedLifelikeRatios;
     std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7s %7s %6s %6s\n", "photo", "card", "NIK", "BH", "face",
                 "ink", "62011", "62012", "seconds", "face", "cli", "ratio");
     for (const auto& [variant, seed] : set) {
@@ -252,6 +254,8 @@ int main(int argc, char** argv) {
         const double cli = baseline ? velmora::cardgen::plainTesseractSeconds(file) : 0;
 
         if (cli > 0 && CardGenerator::isGood(variant)) goodRatios.push_back(seconds / cli);
+        if (cli > 0 && CardGenerator::isGood(variant) && CardGenerator::isLifelike(variant) && ok12)
+            acceptedLifelikeRatios.emplace_back(seconds / cli, photo.name);
         const bool isGood = CardGenerator::isGood(variant);
         const bool notCard = !photo.showsCard || !photo.showsLabels;
         for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all, isGood ? &good : nullptr,
@@ -354,6 +358,13 @@ int main(int argc, char** argv) {
         std::printf("good cards, per photo: lowest %.2f, median %.2f, highest %.2f; %zd of %zu at most 0.8\n",
                     goodRatios.front(), goodRatios[goodRatios.size() / 2], goodRatios.back(), below,
                     goodRatios.size());
+    }
+    if (!acceptedLifelikeRatios.empty()) {
+        std::sort(acceptedLifelikeRatios.begin(), acceptedLifelikeRatios.end());
+        const auto& worst = acceptedLifelikeRatios.back();
+        std::printf("accepted lifelike good cards, per photo: median %.2f, highest %.2f (%s), of %zu\n",
+                    acceptedLifelikeRatios[acceptedLifelikeRatios.size() / 2].first, worst.first,
+                    worst.second.c_str(), acceptedLifelikeRatios.size());
     }
     if (saveDir.empty()) std::filesystem::remove_all(photoDir);
     return 0;

@@ -29,6 +29,12 @@ TEST(CardLayout, SplitsALineWhereTheLabelMeetsItsColon) {
         {"Berlaku Hingga:", {"Berlaku Hingga", ":"}},
         {"Berlaku Hingga :", {"Berlaku Hingga", ":"}},
         {"NIK :3171234567890001", {"NIK", ":3171234567890001"}},
+        // A colon run together into a stroke, or the blank before it read as a dash.
+        {"Berlaku Hingga \u2014 : 05-03-2018", {"Berlaku Hingga", "\u2014", ": 05-03-2018"}},
+        {"Berlaku Hingga ! SEUMUR HIDUP", {"Berlaku Hingga", "! SEUMUR HIDUP"}},
+        {"Berlaku Hingga -", {"Berlaku Hingga", "-"}},
+        {"RT/RW - 001/002", {"RT/RW", "- 001/002"}},
+        {"-", {"-"}},
         {"NIK", {"NIK"}},
         {": SEUMUR HIDUP", {": SEUMUR HIDUP"}},
         // A colon inside a word is no column: a time, a ratio.
@@ -198,9 +204,18 @@ TEST(CardLayout, SpellsAMissingLabelOnlyWithTheRecognisersCloseAlternatives) {
         // in a short one they do not.
         {"Bert(l=30)aku Hingga", "Berlaku Hingga"},
         {"Nj(I=30)K", std::nullopt},
-        // The letter weighed too faintly, or not at all: a crisply printed wrong word stays wrong.
-        {"Bert(l=10)aku Hingga", std::nullopt},
-        {"Bertaku Hingga", std::nullopt},
+        // In a long label the rest vouches for one slip, with nothing weighed for it: a letter read
+        // as another, left out or added. Two slips are another word.
+        {"Bert(l=10)aku Hingga", "Berlaku Hingga"},
+        {"Bertaku Hingga", "Berlaku Hingga"},
+        {"Berlaku Hingg", "Berlaku Hingga"},
+        {"Berlakuu Hingga", "Berlaku Hingga"},
+        {"Bertaku Hingg", std::nullopt},
+        {"Bertaku Hinqa", std::nullopt},
+        {"Beriaku Hingga", "Berlaku Hingga"},
+        {"Berkah Hingga", std::nullopt},
+        {"NjK", std::nullopt},
+        {"NI", std::nullopt},
         // Two letters of one word taken at alternatives are a guess, not a reading.
         {"Bert(l=78)am(k=80)u Hingga", std::nullopt},
         {"Nj(I=60)k(K=60)", std::nullopt},
@@ -228,6 +243,13 @@ TEST(CardLayout, ReadsAWornWordOfALongLabelOnlyWhereItIsPrintedFainter) {
         {"| Berlaku Hiroga", {false, false, true}, "Berlaku Hingga"},
         {"Berlaku ngga", {false, true}, "Berlaku Hingga"},
         {"Berlaku #(H=64)iinjua:", {false, true}, "Berlaku Hingga"},
+        // Wear opened gaps in the label's last word: its pieces are that word.
+        {"Berlaku ji saga", {false, true, true}, "Berlaku Hingga"},
+        {"Berlaku Hi gs:", {false, true, false}, "Berlaku Hingga"},
+        {"Berlaku Hin gga", {false, false, false}, "Berlaku Hingga"},
+        {"Berlaku ji saga", {false, false, false}, std::nullopt},
+        {"Berlaku H i n gga", {false, true, true, true, true}, std::nullopt},
+        {"Ber laku Hingga", {false, false, false}, std::nullopt},
         // Printed as dark as the rest, the same reading is a different word, not a worn one.
         {"Berlaku H..gua:", {false, false}, std::nullopt},
         {"Berlaku H..gua:", {}, std::nullopt},

@@ -148,6 +148,26 @@ TEST_F(CardTextReaderTest, ReadsTheLabelsOfGenuineCardsOnTheKindsOfPhotoTheyWere
     }
 }
 
+// Validity labels none of the readings above found: a worn "Hingga" whose rubbed-off parts left its
+// letters thin but dark (worn-133), or broke it into pieces ("Berlaku ji saga", worn-509); a
+// letter of a blurred label read as another ("Bertaku Hingga", handheld-1328); a scan whose blank
+// before the colon reads as a dash ("Berlaku Hingga -", scan-918), and a colon read as "!"
+// (tilted-126).
+TEST_F(CardTextReaderTest, ReadsAValidityLabelWornThinOrToPiecesOrALetterOff) {
+    using velmora::cardgen::Variant;
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::Worn, 133}, {Variant::Worn, 509}, {Variant::HandHeld, 1328},
+        {Variant::Scan, 918}, {Variant::Tilted, 126},
+    };
+    for (const auto& [variant, seed] : photos) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
+        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
+        ASSERT_TRUE(waitFor(report));
+        ASSERT_TRUE(report->text);
+        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+    }
+}
+
 TEST_F(CardTextReaderTest, AnImageWithoutBitmapIsAnErrorReportedLater) {
     // The recognizer may go before its report: the pending work does not depend on it.
     auto shortLived = std::make_unique<CardTextReader>();
