@@ -354,12 +354,11 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
         const float closeAlternative = longLabel ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
         const auto spellsLabel = [&](const std::vector<WordReading>& phrase, const std::vector<bool>& faintWord) {
             if (phrase.size() != labelWords.size()) return false;
-            bool spelled = true, wornTaken = false, slipTaken = false;
+            bool spelled = true, wornTaken = false;
             for (std::size_t w = 0; w < phrase.size() && spelled; ++w) {
                 const auto printed = symbolsOf(labelWords[w]);
                 spelled = phrase[w].size() == printed.size() && spells(phrase[w], labelWords[w], closeAlternative);
-                if (spelled || !longLabel) continue;
-                if (!slipTaken && (spelled = slipTaken = oneSlipFrom(phrase[w], printed))) continue;
+                if (spelled || !longLabel || (spelled = oneSlipFrom(phrase[w], printed))) continue;
                 if (!wornTaken && faintWord[w]) spelled = wornTaken = readsAsWorn(phrase[w], printed, closeAlternative);
             }
             return spelled;

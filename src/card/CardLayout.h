@@ -90,9 +90,9 @@ public:
     // into the letter before it, and the recogniser reads "Bertaku" while weighing the l a close
     // second; a word with two letters off, or a phrase of other words or lengths ("Masa Berlaku",
     // "No. KTA") spells no label. In a label of at least LONG_LABEL letters, the rest of its
-    // letters vouch for one slip in the whole label with nothing weighed for it: one symbol read
-    // as another, left out or added ("Bertaku Hingga", "Berlaku Hingg"), as a language model
-    // mends it; a short label ("NIK") has no such rest.
+    // letters vouch for one slip a word with nothing weighed for it: one symbol read as another,
+    // left out or added ("Bertaku Hingga", "Berlaku Hingg"), as a language model mends it; a short
+    // label ("NIK") has no such rest.
     //
     // Wear fades a word of a label until some of its letters read as other marks or not at all
     // ("Berlaku H..gua", "Berlaku ngga"), which a person still reads from the rest of the label and

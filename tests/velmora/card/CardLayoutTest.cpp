@@ -204,14 +204,16 @@ TEST(CardLayout, SpellsAMissingLabelOnlyWithTheRecognisersCloseAlternatives) {
         // in a short one they do not.
         {"Bert(l=30)aku Hingga", "Berlaku Hingga"},
         {"Nj(I=30)K", std::nullopt},
-        // In a long label the rest vouches for one slip, with nothing weighed for it: a letter read
-        // as another, left out or added. Two slips are another word.
+        // In a long label the rest vouches for one slip a word, with nothing weighed for it: a
+        // letter read as another, left out or added. Two slips in a word are another word.
         {"Bert(l=10)aku Hingga", "Berlaku Hingga"},
         {"Bertaku Hingga", "Berlaku Hingga"},
         {"Berlaku Hingg", "Berlaku Hingga"},
         {"Berlakuu Hingga", "Berlaku Hingga"},
-        {"Bertaku Hingg", std::nullopt},
+        {"Bertaku ingga", "Berlaku Hingga"},
         {"Bertaku Hinqa", std::nullopt},
+        {"Bertaku Hinqga", "Berlaku Hingga"},
+        {"Bertakku Hingga", std::nullopt},
         {"Beriaku Hingga", "Berlaku Hingga"},
         {"Berkah Hingga", std::nullopt},
         {"NjK", std::nullopt},
