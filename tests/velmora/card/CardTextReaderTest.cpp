@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "card/CardTextReader.h"
 #include "platform/dispatch/RunLoop.h"
@@ -38,6 +41,17 @@ protected:
         return velmora::testing::startRecognition(r, image);
     }
     static bool waitFor(const std::shared_ptr<RecognitionReport>& report) { return velmora::testing::waitFor(report); }
+
+    // The lines the shared reader reports on a generated photo; none, with a failure, when it
+    // reports no text.
+    static std::vector<std::string> linesReadOn(velmora::cardgen::Variant variant, std::uint32_t seed) {
+        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
+        if (!waitFor(report) || !report->text) {
+            ADD_FAILURE() << "no text reported";
+            return {};
+        }
+        return linesOf(*report->text);
+    }
 
     static inline std::shared_ptr<CardTextReader> recognizer;
 };
@@ -108,10 +122,7 @@ TEST_F(CardTextReaderTest, ReadsTheValidityLabelWhoseLettersBlurRunTogether) {
     };
     for (const auto& [variant, seed] : photos) {
         SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
-        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+        EXPECT_THAT(linesReadOn(variant, seed), Contains("Berlaku Hingga"));
     }
 }
 
@@ -121,10 +132,7 @@ TEST_F(CardTextReaderTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
     using velmora::cardgen::Variant;
     for (std::uint32_t seed : {107u, 111u, 112u, 120u}) {
         SCOPED_TRACE(velmora::testing::cardPhoto(Variant::HandHeld, seed).name);
-        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
+        EXPECT_THAT(linesReadOn(Variant::HandHeld, seed), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
     }
 }
 
@@ -141,10 +149,7 @@ TEST_F(CardTextReaderTest, ReadsTheLabelsOfGenuineCardsOnTheKindsOfPhotoTheyWere
     };
     for (const auto& [variant, seed] : photos) {
         SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
-        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
+        EXPECT_THAT(linesReadOn(variant, seed), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
     }
 }
 
@@ -161,10 +166,7 @@ TEST_F(CardTextReaderTest, ReadsAValidityLabelWornThinOrToPiecesOrALetterOff) {
     };
     for (const auto& [variant, seed] : photos) {
         SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
-        const auto report = start(*recognizer, VisionImage(velmora::testing::cardImage(variant, seed)));
-        ASSERT_TRUE(waitFor(report));
-        ASSERT_TRUE(report->text);
-        EXPECT_THAT(linesOf(*report->text), Contains("Berlaku Hingga"));
+        EXPECT_THAT(linesReadOn(variant, seed), Contains("Berlaku Hingga"));
     }
 }
 
