@@ -352,14 +352,17 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
         for (const auto& word : labelWords) letters += symbolsOf(word).size();
         const bool longLabel = letters >= LONG_LABEL;
         const float closeAlternative = longLabel ? CLOSE_ALTERNATIVE_IN_LONG_LABEL : CLOSE_ALTERNATIVE;
-        const auto spellsLabel = [&](const std::vector<WordReading>& phrase, const std::vector<bool>& faintWord) {
+        const auto spellsLabel = [&](const std::vector<WordReading>& phrase,
+                                     const std::vector<bool>& faintWord) {
             if (phrase.size() != labelWords.size()) return false;
             bool spelled = true, wornTaken = false;
             for (std::size_t w = 0; w < phrase.size() && spelled; ++w) {
                 const auto printed = symbolsOf(labelWords[w]);
-                spelled = phrase[w].size() == printed.size() && spells(phrase[w], labelWords[w], closeAlternative);
+                spelled =
+                    phrase[w].size() == printed.size() && spells(phrase[w], labelWords[w], closeAlternative);
                 if (spelled || !longLabel || (spelled = oneSlipFrom(phrase[w], printed))) continue;
-                if (!wornTaken && faintWord[w]) spelled = wornTaken = readsAsWorn(phrase[w], printed, closeAlternative);
+                if (!wornTaken && faintWord[w])
+                    spelled = wornTaken = readsAsWorn(phrase[w], printed, closeAlternative);
             }
             return spelled;
         };
@@ -370,7 +373,8 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
         const std::size_t last = labelWords.size() - 1;
         if (!longLabel || read.size() <= labelWords.size() || read.size() > last + WORN_PIECES) continue;
         std::vector<WordReading> joined(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(last));
-        std::vector<bool> joinedFaint(keptFaint.begin(), keptFaint.begin() + static_cast<std::ptrdiff_t>(last));
+        std::vector<bool> joinedFaint(keptFaint.begin(),
+                                      keptFaint.begin() + static_cast<std::ptrdiff_t>(last));
         joined.emplace_back();
         joinedFaint.push_back(false);
         for (std::size_t w = last; w < read.size(); ++w) {

@@ -287,7 +287,8 @@ int main(int argc, char** argv) {
                     cli, cli > 0 ? seconds / cli : 0.0, photo.skinTone.c_str(),
                     outcome.secondPass ? "  (2nd pass)" : "");
         if (verbose) {
-            if (const auto found = velmora::card::CardRectifier::findCard(image); found && photo.cardCorners.size() == 4) {
+            if (const auto found = velmora::card::CardRectifier::findCard(image);
+                found && photo.cardCorners.size() == 4) {
                 std::printf("    outline");
                 for (const auto& corner : *found) std::printf(" (%.0f %.0f)", corner.x, corner.y);
                 std::printf(", drawn");

@@ -161,7 +161,7 @@ TEST_F(CardTextReaderTest, ReadsTheLabelsOfGenuineCardsOnTheKindsOfPhotoTheyWere
 TEST_F(CardTextReaderTest, ReadsAValidityLabelWornThinOrToPiecesOrALetterOff) {
     using velmora::cardgen::Variant;
     const std::pair<Variant, std::uint32_t> photos[] = {
-        {Variant::Worn, 133}, {Variant::Worn, 509}, {Variant::HandHeld, 1328},
+        {Variant::Worn, 133}, {Variant::Worn, 509},   {Variant::HandHeld, 1328},
         {Variant::Scan, 918}, {Variant::Tilted, 126},
     };
     for (const auto& [variant, seed] : photos) {
