@@ -1,6 +1,7 @@
 #include "card/CardLayout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/ImageMat.h"
@@ -131,6 +132,14 @@ bool readsAsWorn(const CardLayout::WordReading& word, const CardLayout::WordRead
         }
     }
     return 2 * common[word.size()][printed.size()] >= printed.size();
+}
+
+// Whether a word was read with marks or digits among its letters ("tir:g9a", "H'nyua"): what a line
+// recogniser makes of damaged print, where a crisply printed other word reads as letters.
+bool marred(const CardLayout::WordReading& word) {
+    return std::any_of(word.begin(), word.end(), [](const CardLayout::SymbolReading& symbol) {
+        return symbol.text.size() != 1 || std::isalpha(static_cast<unsigned char>(symbol.text.front())) == 0;
+    });
 }
 
 // Whether a word reads as `printed` but for one symbol read as another, left out or added: the
@@ -361,7 +370,7 @@ std::optional<std::string> CardLayout::labelAmongAlternatives(const std::vector<
                 spelled =
                     phrase[w].size() == printed.size() && spells(phrase[w], labelWords[w], closeAlternative);
                 if (spelled || !longLabel || (spelled = oneSlipFrom(phrase[w], printed))) continue;
-                if (!wornTaken && faintWord[w])
+                if (!wornTaken && (faintWord[w] || marred(phrase[w])))
                     spelled = wornTaken = readsAsWorn(phrase[w], printed, closeAlternative);
             }
             return spelled;

@@ -97,7 +97,8 @@ public:
     // Wear fades a word of a label until some of its letters read as other marks or not at all
     // ("Berlaku H..gua", "Berlaku ngga"), which a person still reads from the rest of the label and
     // the letters that remain. So in a label of at least LONG_LABEL letters, one word that `faint`
-    // marks as printed visibly fainter than the rest of the phrase (see faintWords) counts when at
+    // marks as printed visibly fainter than the rest of the phrase (see faintWords), or that was
+    // read with marks or digits among its letters ("tir:g9a"), as damaged print reads, counts when at
     // least half of its letters remain in order (as read or at a close alternative) and it has at
     // most two symbols more or fewer; every other word must spell its word as above. Wear also
     // opens gaps that the recogniser takes for blanks: the last word of a long label may come in up

@@ -252,9 +252,13 @@ TEST(CardLayout, ReadsAWornWordOfALongLabelOnlyWhereItIsPrintedFainter) {
         {"Berlaku ji saga", {false, false, false}, std::nullopt},
         {"Berlaku H i n gga", {false, true, true, true, true}, std::nullopt},
         {"Ber laku Hingga", {false, false, false}, std::nullopt},
-        // Printed as dark as the rest, the same reading is a different word, not a worn one.
-        {"Berlaku H..gua:", {false, false}, std::nullopt},
-        {"Berlaku H..gua:", {}, std::nullopt},
+        // Marks or digits among its letters are damaged print, however dark it is.
+        {"Berlaku tir:g9a", {false, false}, "Berlaku Hingga"},
+        {"Berlaku H'nyua:", {}, "Berlaku Hingga"},
+        // Printed as dark as the rest and read as letters only, a reading is a different word, not a
+        // worn one.
+        {"Berlaku Hiroga", {false, false}, std::nullopt},
+        {"Berlaku Hiroga:", {}, std::nullopt},
         // Too little of the label's word remains, or wear made far more or fewer symbols of it.
         {"Berlaku K..yua", {false, true}, std::nullopt},
         {"Berlaku H..yuo", {false, true}, std::nullopt},
