@@ -20,9 +20,9 @@ namespace velmora::card {
 // pixels wide; its dark ink is set apart from the coloured print (CardLayout::inkContrast); the
 // label column's phrases are found from the ink's layout and each is read as a single line. Only
 // when an expected line is still missing are the phrases read again, sharpened, keeping the
-// recogniser's close alternatives for their symbols (a missing label is reported when a phrase of its
-// shape spells it with one close alternative a word, or with a worn word's remaining letters:
-// CardLayout::labelAmongAlternatives); then the rows where the card's layout puts the missing
+// recogniser's close alternatives for their symbols (a missing label is reported when a phrase
+// spells it with one close alternative or, in a long label, one slipped letter a word, or with a
+// worn word's remaining letters: CardLayout::labelAmongAlternatives); then the rows where the card's layout puts the missing
 // labels, each read as a line whatever the phrases found (CardLayout::rowsOfLabel); then the
 // whole card as a page, from the ink picture and at last in plain grey, so that the reading never
 // does worse than a page reading of the rectified card. A picture without a card outline is read
