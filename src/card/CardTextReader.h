@@ -22,12 +22,12 @@ namespace velmora::card {
 // when an expected line is still missing are the phrases read again, sharpened, keeping the
 // recogniser's close alternatives for their symbols (a missing label is reported when a phrase
 // spells it with one close alternative or, in a long label, one slipped letter a word, or with a
-// worn word's remaining letters: CardLayout::labelAmongAlternatives); then the rows where the card's layout puts the missing
-// labels, each read as a line whatever the phrases found (CardLayout::rowsOfLabel); then the
-// whole card as a page, from the ink picture and at last in plain grey, so that the reading never
-// does worse than a page reading of the rectified card. A picture without a card outline is read
-// as a page. Every line is split where a form's label meets its colon, as on-device recognizers
-// report a label apart from its value.
+// worn word's remaining letters: CardLayout::labelAmongAlternatives); then the rows where the
+// card's layout puts the missing labels, each read as a line whatever the phrases found
+// (CardLayout::rowsOfLabel); then the whole card as a page, from the ink picture and at last in
+// plain grey, so that the reading never does worse than a page reading of the rectified card.
+// A picture without a card outline is read as a page. Every line is split where a form's label
+// meets its colon, as on-device recognizers report a label apart from its value.
 //
 // Nearly all of the time goes to Tesseract's line recogniser, whose cost follows the amount of text
 // read: a dozen short label phrases cost a fraction of the thirty lines of a whole card.
