@@ -36,11 +36,6 @@ Text splitAtLabelColons(Text text) {
     return text;
 }
 
-// The page reading of a grey picture, each line split at a label's colon.
-Text readPage(Engine& engine, const cv::Mat& gray, double wideGap) {
-    return splitAtLabelColons(engine.readPage(gray, wideGap));
-}
-
 bool hasLine(const Text& text, const std::string& wanted) {
     for (const auto& block : text.blocks) {
         for (const auto& line : block.lines) {
@@ -48,6 +43,27 @@ bool hasLine(const Text& text, const std::string& wanted) {
         }
     }
     return false;
+}
+
+// The page reading of a grey picture, each line split at a label's colon. A page reading keeps no
+// alternatives and none of its lines passes the label column's closer looks, so a line that spells
+// an expected label but for what blur or wear did to its letters (CardLayout::labelAmongAlternatives,
+// with nothing weighed) brings that label as a line of its own.
+Text readPage(Engine& engine, const cv::Mat& gray, const CardTextReader::Options& options) {
+    Text text = splitAtLabelColons(engine.readPage(gray, options.wideGap));
+    TextBlock mended;
+    for (const auto& block : text.blocks) {
+        for (const auto& line : block.lines) {
+            const auto label =
+                CardLayout::labelAmongAlternatives(CardLayout::wordsOf(line.text), options.expectedLines);
+            if (label && !hasLine(text, *label) &&
+                std::none_of(mended.lines.begin(), mended.lines.end(),
+                             [&](const TextLine& m) { return m.text == *label; }))
+                mended.lines.push_back({*label});
+        }
+    }
+    if (!mended.lines.empty()) text.blocks.push_back(std::move(mended));
+    return text;
 }
 
 constexpr double BLURRED_NARROWING = 0.7;
@@ -325,23 +341,23 @@ CardTextReader::Outcome recognize(Engine& engine,
                 // The column was not where the card's rows put it (an outline found too wide, a
                 // row run into its value): the whole card, as a page.
                 outcome.secondPass = true;
-                addNewLines(text, readPage(engine, ink, options.wideGap));
+                addNewLines(text, readPage(engine, ink, options));
             }
             if (missingExpected(text, options)) {
                 // The ink picture and the rows found on it can lose letters that a page reading of
                 // the rectified card in plain grey keeps; the reading must never do worse than that.
                 cv::Mat gray;
                 cv::cvtColor(card, gray, cv::COLOR_BGR2GRAY);
-                addNewLines(text, readPage(engine, gray, options.wideGap));
+                addNewLines(text, readPage(engine, gray, options));
             }
         } else if (options.rectifyCard) {
             // No card outline (a card filling the frame, or none at all): the whole picture as a
             // page, its dark ink apart from coloured print.
-            text = readPage(engine, CardLayout::inkContrast(picture), options.wideGap);
+            text = readPage(engine, CardLayout::inkContrast(picture), options);
         } else {
             cv::Mat gray;
             cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
-            text = readPage(engine, gray, options.wideGap);
+            text = readPage(engine, gray, options);
         }
         outcome.text = std::move(text);
     } catch (const std::exception& e) {
