@@ -82,8 +82,8 @@ void restartOnOneCore(char** argv, int core) {
 // corner lies within 4 % of the card's width of its true place, "off" when an outline was found
 // elsewhere (pulled to a finger, run across the desk), "-" when none was found. Told apart, the
 // misses point at the outline or at the reading.
-std::string outlineVerdict(const CardPhoto& photo, const VisionImage& image) {
-    const auto found = velmora::card::CardRectifier::findCard(platform::vision::ImageMat::uprightBgr(image));
+std::string outlineVerdict(const CardPhoto& photo,
+                           const std::optional<velmora::card::CardRectifier::Quad>& found) {
     if (!found) return "-";
     if (photo.cardCorners.size() != 4) return "off";
     using velmora::card::CardRectifier;
@@ -253,10 +253,10 @@ int main(int argc, char** argv) {
         const bool nik = text("NIK"), bh = text("BerlakuHingga"), face = findings.count("face") != 0;
         const double cli = baseline ? velmora::cardgen::plainTesseractSeconds(file) : 0;
 
-        if (cli > 0 && CardGenerator::isGood(variant)) goodRatios.push_back(seconds / cli);
-        if (cli > 0 && CardGenerator::isGood(variant) && CardGenerator::isLifelike(variant) && ok12)
-            acceptedLifelikeRatios.emplace_back(seconds / cli, photo.name);
         const bool isGood = CardGenerator::isGood(variant);
+        if (cli > 0 && isGood) goodRatios.push_back(seconds / cli);
+        if (cli > 0 && isGood && CardGenerator::isLifelike(variant) && ok12)
+            acceptedLifelikeRatios.emplace_back(seconds / cli, photo.name);
         const bool notCard = !photo.showsCard || !photo.showsLabels;
         for (Tally* t : {&byKind[CardGenerator::nameOf(variant)], &all, isGood ? &good : nullptr,
                          isGood && !photo.skinTone.empty() ? &byTone[photo.skinTone] : nullptr,
@@ -280,15 +280,18 @@ int main(int argc, char** argv) {
             }
         }
         // Outside the timed judgement: the outline found again, to tell its misses from reading's.
-        const std::string outline = outcome.cardFound ? outlineVerdict(photo, image) : "-";
+        const auto found =
+            outcome.cardFound
+                ? velmora::card::CardRectifier::findCard(platform::vision::ImageMat::uprightBgr(image))
+                : std::nullopt;
+        const std::string outline = outlineVerdict(photo, found);
         std::printf("%-14s %5s %5s %4s %4s %4s %5s %5s %7.3f %7.3f %6.3f %6.2f %s%s\n", photo.name.c_str(),
                     outline.c_str(), nik ? "yes" : "-", bh ? "yes" : "-", face ? "yes" : "-",
                     colored ? "yes" : "-", ok11 ? "ACC" : "ref", ok12 ? "ACC" : "ref", seconds, faceSeconds,
                     cli, cli > 0 ? seconds / cli : 0.0, photo.skinTone.c_str(),
                     outcome.secondPass ? "  (2nd pass)" : "");
         if (verbose) {
-            if (const auto found = velmora::card::CardRectifier::findCard(image);
-                found && photo.cardCorners.size() == 4) {
+            if (found && photo.cardCorners.size() == 4) {
                 std::printf("    outline");
                 for (const auto& corner : *found) std::printf(" (%.0f %.0f)", corner.x, corner.y);
                 std::printf(", drawn");
