@@ -9,7 +9,7 @@
 //   cardmeasure [--realistic N] [--seeds N] [--from S] [--kinds first|lifelike|all] [--plain]
 //               [--baseline] [--save DIR] [--card-width N] [--languages L] [--face-width N]
 //               [--face-upsampling N] [--face-whole-only] [--core N | --all-cores] [--only NAME]
-//               [--verbose]
+//               [--verbose] [--outlines]
 //
 // --seeds N    seeds S to S+N-1 of every kind (S from --from, 1 by default); --realistic N for the
 //              "realistic" and "real" kinds
@@ -24,6 +24,7 @@
 // --face-whole-only   the face detector searches the whole picture only, no closer looks
 // --core N     the core to run on (0 by default)
 // --all-cores  do not restrict the run to one core and one Tesseract thread
+// --outlines   only look for each good card's outline, and count per kind where it was found
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -96,6 +97,57 @@ std::string outlineVerdict(const CardPhoto& photo,
     return "yes";
 }
 
+// The outline search alone, on the good cards of the set: per kind, how many outlines were found
+// where the card was drawn, found elsewhere, or not found. Far quicker than a whole judgement, it
+// measures the outline on many more photos. Returns the number of outlines not found right.
+int measureOutlines(const CardGenerator& generator,
+                    const std::vector<std::pair<Variant, std::uint32_t>>& set, bool verbose) {
+    struct Count {
+        int photos = 0, right = 0, off = 0;
+    };
+    std::map<std::string, Count> byKind;
+    Count total;
+    double seconds = 0;
+    for (const auto& [variant, seed] : set) {
+        if (!CardGenerator::isGood(variant)) continue;
+        const auto photo = generator.generate(variant, seed);
+        const auto decoded = platform::graphics::decodeImage(photo.jpeg);
+        if (!decoded) continue;
+        const auto upright = platform::vision::ImageMat::uprightBgr(VisionImage(*decoded));
+        const double start = processorSeconds();
+        const auto found = velmora::card::CardRectifier::findCard(upright);
+        seconds += processorSeconds() - start;
+        const std::string verdict = outlineVerdict(photo, found);
+        for (Count* c : {&byKind[CardGenerator::nameOf(variant)], &total}) {
+            ++c->photos;
+            c->right += verdict == "yes";
+            c->off += verdict == "off";
+        }
+        if (verdict != "yes") {
+            std::printf("%-14s %s", photo.name.c_str(), verdict.c_str());
+            if (verbose && found) {
+                std::printf("  outline");
+                for (const auto& corner : *found) std::printf(" (%.0f %.0f)", corner.x, corner.y);
+                std::printf(", drawn");
+                for (const auto& corner : photo.cardCorners) std::printf(" (%.0f %.0f)", corner.x, corner.y);
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("\n%-10s %6s %6s %6s %6s\n", "kind", "photos", "right", "off", "none");
+    for (Variant v : CardGenerator::allVariants()) {
+        const auto it = byKind.find(CardGenerator::nameOf(v));
+        if (it == byKind.end()) continue;
+        const Count& c = it->second;
+        std::printf("%-10s %6d %6d %6d %6d\n", it->first.c_str(), c.photos, c.right, c.off,
+                    c.photos - c.right - c.off);
+    }
+    std::printf("%-10s %6d %6d %6d %6d\noutline search: %.1f ms a photo\n", "GOOD", total.photos, total.right,
+                total.off, total.photos - total.right - total.off,
+                total.photos ? 1000 * seconds / total.photos : 0.0);
+    return total.photos - total.right;
+}
+
 // The preview width of the card screen on a phone of 390 points, which sets the colour band.
 constexpr double PREVIEW_WIDTH = 390;
 
@@ -114,7 +166,7 @@ int main(int argc, char** argv) {
     velmora::card::CardPortraitDetector::Options faceOptions;
     int cardWidth = 0;
     std::string languages;
-    bool plain = false, baseline = false, allCores = false, verbose = false;
+    bool plain = false, baseline = false, allCores = false, verbose = false, outlinesOnly = false;
     std::string saveDir, only;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -150,12 +202,14 @@ int main(int argc, char** argv) {
             only = argv[++i];
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--outlines") {
+            outlinesOnly = true;
         } else {
             std::fprintf(stderr,
                          "usage: cardmeasure [--realistic N] [--seeds N] [--from S] [--kinds first|lifelike|all] "
                          "[--plain] [--baseline] [--save DIR] "
                          "[--card-width N] [--languages L] [--face-width N] [--face-upsampling N] "
-                         "[--face-whole-only] [--core N | --all-cores] [--only NAME] [--verbose]\n");
+                         "[--face-whole-only] [--core N | --all-cores] [--only NAME] [--verbose] [--outlines]\n");
             return 2;
         }
     }
@@ -192,6 +246,11 @@ int main(int argc, char** argv) {
                                                        "/cardmeasure-" + std::to_string(getpid())
                                                  : saveDir;
     std::filesystem::create_directories(photoDir);
+    if (outlinesOnly) {
+        const int missed = measureOutlines(generator, set, verbose);
+        if (saveDir.empty()) std::filesystem::remove_all(photoDir);
+        return missed >= 0 ? 0 : 1;
+    }
 
     // The colour-ink test's console line is not wanted among the figures.
     platform::foundation::Console::setSink([](const std::string&) {});
