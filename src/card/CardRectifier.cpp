@@ -20,11 +20,23 @@ constexpr int WORK_SIDE = 640;
 
 double distance(cv::Point2f a, cv::Point2f b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// Where the line through `p` along `u` crosses the line through `r` along `v`; none for parallel
+// lines.
+std::optional<cv::Point2f> crossing(cv::Point2f p, cv::Point2f u, cv::Point2f r, cv::Point2f v) {
+    const double det = u.x * v.y - u.y * v.x;
+    if (std::abs(det) < 1e-6) return std::nullopt;
+    const cv::Point2f gap = r - p;
+    const double t = (gap.x * v.y - gap.y * v.x) / det;
+    return p + u * static_cast<float>(t);
+}
+
 // How card-like a convex quadrilateral is, 0 for not at all; bigger quadrilaterals score higher.
-double score(const CardRectifier::Quad& q, cv::Size image) {
+// `nearBorder`: the quadrilateral may have corners close to the frame's border (the picture's own
+// steps put it there, not an outline of the frame).
+double score(const CardRectifier::Quad& q, cv::Size image, bool nearBorder = false) {
     const double imageArea = double(image.width) * image.height;
     // The frame's own outline, or a shape running off it, is not a card lying in the picture.
-    const float margin = 0.015f * static_cast<float>(std::max(image.width, image.height));
+    const float margin = (nearBorder ? 0.003f : 0.015f) * static_cast<float>(std::max(image.width, image.height));
     int onBorder = 0;
     for (const auto& p : q) {
         onBorder += p.x < margin || p.y < margin || p.x > image.width - margin || p.y > image.height - margin;
@@ -54,39 +66,78 @@ double score(const CardRectifier::Quad& q, cv::Size image) {
     std::vector<cv::Point2f> poly(q.begin(), q.end());
     const double area = cv::contourArea(poly);
     if (area < 0.08 * imageArea) return 0;
-    return area * (1.0 - std::min(0.5, std::abs(aspect - CardRectifier::CARD_ASPECT) / 2));
+    // A card's own proportions, give or take what a slant or a turn of the hand makes of them: a
+    // shape cut short by a row of print across the card, or stretched past its edge, is off by more.
+    const double off = std::log(aspect / CardRectifier::CARD_ASPECT) / 0.2;
+    return area * std::exp(-off * off);
 }
 
-// The share of a quadrilateral's outline along which the picture changes from one side to the
-// other: all along a card's own outline (card inside, desk or hand outside), but not where a side
-// runs across the card or across the desk.
+// The smoothed picture's colour at a pixel, three channels also for a grey picture.
+cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point p) {
+    if (smooth.channels() == 3) return smooth.at<cv::Vec3b>(p);
+    const float v = smooth.at<uchar>(p);
+    return {v, v, v};
+}
+
+cv::Point2f outwardNormal(cv::Point2f a, cv::Point2f b, cv::Point2f centre) {
+    const float length = std::max(1e-3f, static_cast<float>(std::hypot(b.x - a.x, b.y - a.y)));
+    cv::Point2f normal((b.y - a.y) / length, -(b.x - a.x) / length);
+    return normal.dot((a + b) * 0.5f - centre) < 0 ? -normal : normal;
+}
+
+// How the picture steps across the line from `a` to `b`, the same way all along it.
+struct Step {
+    double size = 0;            // the mean of outside less inside, per channel, summed in size
+    cv::Vec3f inside{0, 0, 0};  // the mean colour a little inside
+    int samples = 0;            // of the line, those inside the picture
+};
+
+// A card's edge steps one way from end to end; a line through a knitted desk's texture steps both
+// ways, and they cancel. The step is taken both close to the line and further off, the smaller
+// counting: a thin line printed along the edge on the card steps as strongly close to it, but the
+// card's ground on both sides of it is the same. A share `trim` at either end, where a card's
+// corners are rounded, is left out.
+Step stepAcross(cv::Point2f a, cv::Point2f b, cv::Point2f normal, const cv::Mat& smooth, int samples = 24,
+                float trim = 0.1f) {
+    constexpr float NEAR = 3, FAR = 7;
+    const cv::Rect frame(0, 0, smooth.cols, smooth.rows);
+    cv::Vec3f near(0, 0, 0), far(0, 0, 0), inside(0, 0, 0);
+    int all = 0;
+    for (int i = 0; i < samples; ++i) {
+        const cv::Point2f p = a + (b - a) * (trim + (1 - 2 * trim) * (i + 0.5f) / samples);
+        const cv::Point farOut(p + FAR * normal), farIn(p - FAR * normal);
+        if (!frame.contains(farOut) || !frame.contains(farIn)) continue;
+        const cv::Vec3f in = colourAt(smooth, farIn);
+        near += colourAt(smooth, cv::Point(p + NEAR * normal)) - colourAt(smooth, cv::Point(p - NEAR * normal));
+        far += colourAt(smooth, farOut) - in;
+        inside += in;
+        ++all;
+    }
+    if (all < samples / 2) return {};
+    const auto size = [&](const cv::Vec3f& v) {
+        return (std::abs(v[0]) + std::abs(v[1]) + std::abs(v[2])) / all;
+    };
+    return {std::min(size(near), size(far)), inside / float(all), all};
+}
+
+// The share of a quadrilateral's outline along which the picture steps from one side to the other
+// the same way for a stretch: all along a card's own outline (card inside, desk or hand outside),
+// but not where a side runs across the card or across the desk, nor along a desk's knitted or
+// grained texture, whose steps go both ways and cancel within a stretch.
 double outlineContrast(const CardRectifier::Quad& q, const cv::Mat& smooth) {
     cv::Point2f centre(0, 0);
     for (const auto& p : q) centre += p * 0.25f;
+    constexpr int STRETCHES = 8;
     int on = 0, all = 0;
     for (int side = 0; side < 4; ++side) {
         const cv::Point2f a = q[side], b = q[(side + 1) % 4];
-        const float length = static_cast<float>(std::hypot(b.x - a.x, b.y - a.y));
-        if (length < 1) continue;
-        cv::Point2f normal((b.y - a.y) / length, -(b.x - a.x) / length);
-        if (normal.dot((a + b) * 0.5f - centre) < 0) normal = -normal;
-        constexpr int STEPS = 40;
-        constexpr float OFFSET = 4;
-        for (int i = 0; i < STEPS; ++i) {
-            const cv::Point2f p = a + (b - a) * ((i + 0.5f) / STEPS);
-            const cv::Point out(cvRound(p.x + OFFSET * normal.x), cvRound(p.y + OFFSET * normal.y));
-            const cv::Point in(cvRound(p.x - OFFSET * normal.x), cvRound(p.y - OFFSET * normal.y));
-            const cv::Rect frame(0, 0, smooth.cols, smooth.rows);
-            if (!frame.contains(out) || !frame.contains(in)) continue;
+        const cv::Point2f normal = outwardNormal(a, b, centre);
+        for (int i = 0; i < STRETCHES; ++i) {
+            const Step step = stepAcross(a + (b - a) * (float(i) / STRETCHES), a + (b - a) * (float(i + 1) / STRETCHES),
+                                         normal, smooth, 6, 0);
+            if (step.samples == 0) continue;
             ++all;
-            int difference = 0;
-            if (smooth.channels() == 3) {
-                const auto u = smooth.at<cv::Vec3b>(out), v = smooth.at<cv::Vec3b>(in);
-                for (int c = 0; c < 3; ++c) difference += std::abs(u[c] - v[c]);
-            } else {
-                difference = 3 * std::abs(smooth.at<uchar>(out) - smooth.at<uchar>(in));
-            }
-            on += difference > 30;
+            on += step.size > 30;
         }
     }
     return all > 0 ? double(on) / all : 0;
@@ -184,13 +235,7 @@ std::vector<CardRectifier::Quad> straightEdgeQuads(const cv::Mat& edges, const s
         lines.push_back(line);
         if (lines.size() == MOST_LINES) break;
     }
-    const auto crossing = [](const Line& a, const Line& b) -> std::optional<cv::Point2f> {
-        const double det = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
-        if (std::abs(det) < 1e-6) return std::nullopt;
-        const cv::Point2f gap = b.point - a.point;
-        const double t = (gap.x * b.direction.y - gap.y * b.direction.x) / det;
-        return a.point + a.direction * static_cast<float>(t);
-    };
+    const auto meet = [](const Line& a, const Line& b) { return crossing(a.point, a.direction, b.point, b.direction); };
     // Pairs of opposite sides: nearly parallel, and a sizeable card's width apart.
     std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i < int(lines.size()); ++i) {
@@ -205,8 +250,8 @@ std::vector<CardRectifier::Quad> straightEdgeQuads(const cv::Mat& edges, const s
             const auto [a, b] = pairs[p];
             const auto [c, d] = pairs[r];
             if (turnBetween(lines[a], lines[c]) < 60 * CV_PI / 180) continue;
-            const auto p0 = crossing(lines[a], lines[c]), p1 = crossing(lines[a], lines[d]);
-            const auto p2 = crossing(lines[b], lines[d]), p3 = crossing(lines[b], lines[c]);
+            const auto p0 = meet(lines[a], lines[c]), p1 = meet(lines[a], lines[d]);
+            const auto p2 = meet(lines[b], lines[d]), p3 = meet(lines[b], lines[c]);
             if (!p0 || !p1 || !p2 || !p3) continue;
             quads.push_back(CardRectifier::ordered({*p0, *p1, *p2, *p3}));
         }
@@ -389,32 +434,123 @@ std::optional<CardRectifier::Quad> quadOf(const std::vector<cv::Point>& outline)
     return CardRectifier::ordered(corners);
 }
 
+// The colour of a card's ground by its edges: the median, per channel, along a band a little inside
+// a quadrilateral's sides.
+cv::Vec3f groundColour(const CardRectifier::Quad& q, const cv::Mat& smooth) {
+    cv::Point2f centre(0, 0);
+    for (const auto& p : q) centre += p * 0.25f;
+    const cv::Rect frame(0, 0, smooth.cols, smooth.rows);
+    std::array<std::vector<float>, 3> channels;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2f a = q[side], b = q[(side + 1) % 4];
+        const cv::Point2f normal = outwardNormal(a, b, centre);
+        for (const float depth : {8.f, 12.f}) {
+            for (int i = 0; i < 24; ++i) {
+                const cv::Point p(a + (b - a) * (0.1f + 0.8f * (i + 0.5f) / 24) - depth * normal);
+                if (!frame.contains(p)) continue;
+                const cv::Vec3f c = colourAt(smooth, p);
+                for (int k = 0; k < 3; ++k) channels[k].push_back(c[k]);
+            }
+        }
+    }
+    cv::Vec3f ground(0, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+        auto& v = channels[k];
+        if (v.empty()) continue;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        ground[k] = v[v.size() / 2];
+    }
+    return ground;
+}
+
+// The quadrilateral with each side moved, end by end, onto the nearby line across which the picture
+// steps most with the card's ground inside. An outline taken from an area's hull cuts a card's
+// rounded corners and strays a few pixels from its straight sides; snapped, its sides run along the
+// card's edges. The ground inside keeps a side on the card's edge where the portrait's coloured
+// ground or a scanner's white margin around the card steps more strongly.
+CardRectifier::Quad snapped(const CardRectifier::Quad& q, const cv::Mat& smooth) {
+    cv::Point2f centre(0, 0);
+    for (const auto& p : q) centre += p * 0.25f;
+    constexpr int REACH = 8;
+    constexpr double LIKE_GROUND = 70;
+    const cv::Vec3f ground = groundColour(q, smooth);
+    std::array<std::pair<cv::Point2f, cv::Point2f>, 4> sides;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2f a = q[side], b = q[(side + 1) % 4];
+        const cv::Point2f normal = outwardNormal(a, b, centre);
+        sides[side] = {a, b};
+        double best = 0;
+        for (int da = -REACH; da <= REACH; ++da) {
+            for (int db = -REACH; db <= REACH; ++db) {
+                const cv::Point2f a2 = a + normal * float(da), b2 = b + normal * float(db);
+                const Step step = stepAcross(a2, b2, normal, smooth);
+                if (step.size <= best || cv::norm(step.inside - ground, cv::NORM_L1) > LIKE_GROUND) continue;
+                best = step.size;
+                sides[side] = {a2, b2};
+            }
+        }
+    }
+    CardRectifier::Quad corners;
+    for (int i = 0; i < 4; ++i) {
+        // Corner i joins the side before it to the side from it.
+        const auto [p, p2] = sides[(i + 3) % 4];
+        const auto [r, r2] = sides[i];
+        const auto corner = crossing(p, p2 - p, r, r2 - r);
+        if (!corner) return q;
+        corners[i] = *corner;
+    }
+    return corners;
+}
+
 // The best scored of the quadrilaterals considered on a picture.
 class BestQuad {
 public:
     explicit BestQuad(const cv::Mat& small) : size_(small.size()) { cv::GaussianBlur(small, smooth_, {5, 5}, 0); }
 
     void consider(const CardRectifier::Quad& q, double weight) {
-        double s = score(q, size_) * weight;
+        const double s = score(q, size_) * weight;
         // A finger or a thumb over the card's edge joins its outline to the card's and makes a
         // larger shape of card-like proportions, whose sides run across the desk and the card
         // where the picture is the same on both sides of it.
-        if (s <= bestScore_) return;
+        if (s <= least()) return;
         const double along = outlineContrast(q, smooth_);
-        s *= along * along;
-        if (s > bestScore_) {
-            bestScore_ = s;
-            best_ = q;
-        }
+        keep({s * along * along, weight, q});
     }
 
-    const std::optional<CardRectifier::Quad>& best() const { return best_; }
+    // The best, once the few best have had their sides snapped to the card's edges: one whose sides
+    // strayed from the edges may win once they are on them.
+    std::optional<CardRectifier::Quad> best() {
+        const auto leaders = leaders_;
+        for (const auto& c : leaders) {
+            // A card nearly filling the picture, snapped to its edges, comes close to the border.
+            const CardRectifier::Quad q = snapped(c.quad, smooth_);
+            const double s = score(q, size_, true) * c.weight;
+            const double along = outlineContrast(q, smooth_);
+            keep({s * along * along, c.weight, q});
+        }
+        if (leaders_.empty()) return std::nullopt;
+        return leaders_.front().quad;
+    }
 
 private:
+    struct Candidate {
+        double score, weight;
+        CardRectifier::Quad quad;
+    };
+    static constexpr std::size_t LEADERS = 6;
+
+    double least() const { return leaders_.size() < LEADERS ? 0 : leaders_.back().score; }
+    void keep(const Candidate& c) {
+        if (c.score <= least()) return;
+        const auto at = std::find_if(leaders_.begin(), leaders_.end(),
+                                     [&](const Candidate& l) { return l.score < c.score; });
+        leaders_.insert(at, c);
+        if (leaders_.size() > LEADERS) leaders_.pop_back();
+    }
+
     cv::Size size_;
     cv::Mat smooth_;
-    std::optional<CardRectifier::Quad> best_;
-    double bestScore_ = 0;
+    std::vector<Candidate> leaders_;  // best first
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -59,17 +60,9 @@ TEST(CardRectifier, FindsACardOnATexturedDeskWhosePortraitIsBluerThanItsGround) 
     }
 }
 
-TEST(CardRectifier, FindsTheCardsOwnSidesPastFingersAndAWhiteSheet) {
-    // Fingers over the border joined to the card's outline, and a white sheet the pale card lies
-    // against, had pulled its outline in or out by a tenth of its width and more; around a card on
-    // a pale knitted desk, it had followed the frame's own border. Found by its straight sides now,
-    // every corner within 4 % of the card's width of its place, which the label column and the
-    // portrait area need.
-    const std::pair<Variant, std::uint32_t> photos[] = {
-        {Variant::HandHeld, 105}, {Variant::HandHeld, 106}, {Variant::HandHeld, 136},  // fingers
-        {Variant::Real, 139}, {Variant::Soft900, 128},                                 // white sheet
-        {Variant::Clean, 322}, {Variant::Small, 330}, {Variant::Printed, 333},         // pale desk
-    };
+// Every corner of the card found within 4 % of the card's width of its place, which the label
+// column and the portrait area need.
+void expectCornersFound(std::initializer_list<std::pair<Variant, std::uint32_t>> photos) {
     for (const auto& [variant, seed] : photos) {
         const auto& photo = velmora::testing::cardPhoto(variant, seed);
         SCOPED_TRACE(photo.name);
@@ -84,6 +77,32 @@ TEST(CardRectifier, FindsTheCardsOwnSidesPastFingersAndAWhiteSheet) {
                 << "corner " << i << " at " << (*quad)[i] << ", card's at " << truth[i];
         }
     }
+}
+
+TEST(CardRectifier, FindsTheCardsOwnSidesPastFingersAndAWhiteSheet) {
+    // Fingers over the border joined to the card's outline, and a white sheet the pale card lies
+    // against, had pulled its outline in or out by a tenth of its width and more; around a card on
+    // a pale knitted desk, it had followed the frame's own border. Found by its straight sides now,
+    // every corner within 4 % of the card's width of its place, which the label column and the
+    // portrait area need.
+    expectCornersFound({
+        {Variant::HandHeld, 105}, {Variant::HandHeld, 106}, {Variant::HandHeld, 136},  // fingers
+        {Variant::Real, 139}, {Variant::Soft900, 128},                                 // white sheet
+        {Variant::Clean, 322}, {Variant::Small, 330}, {Variant::Printed, 333},         // pale desk
+    });
+}
+
+TEST(CardRectifier, FindsTheCardsEdgesPastPrintAcrossItAKnittedDeskAndItsPortrait) {
+    // A row of print across the card, the NIK's above all, had cut the card's header off (the
+    // outline a fifth short); the lines of a knitted desk had made a quadrilateral of twice the
+    // card's size or more; the portrait's coloured ground had been taken for the card. Every corner
+    // within 4 % of the card's width of its place now.
+    expectCornersFound({
+        {Variant::LowQuality, 7228}, {Variant::Clean, 7283}, {Variant::Glare, 7309},  // header cut off
+        {Variant::Slanted, 4108}, {Variant::Small, 4138}, {Variant::Clean, 1301},     // knitted desk
+        {Variant::Small, 3332}, {Variant::Small, 1322},                               //
+        {Variant::Scan, 4101}, {Variant::Soft900, 326}, {Variant::Dark, 1500},        // portrait
+    });
 }
 
 // Asked of a photo, as the recognizer and the face detector ask it, from several threads at once:

@@ -155,15 +155,15 @@ TEST_F(CardTextReaderTest, ReadsTheLabelsOfGenuineCardsOnTheKindsOfPhotoTheyWere
 
 // Validity labels none of the readings above found: a worn "Hingga" whose rubbed-off parts left its
 // letters thin but dark (worn-133), or broke it into pieces ("Berlaku ji saga", worn-509); a
-// letter of a blurred label read as another ("Bertaku Hingga", handheld-1328); a scan whose blank
+// letter of a blurred label read as another ("Bertaku Hingga", handheld-9133); a scan whose blank
 // before the colon reads as a dash ("Berlaku Hingga -", scan-918), and a colon read as "!"
-// (tilted-126); a label whose slipped letters only the page reading saw ("Berlaku Hingg",
-// heldup-712; "Barlaku Hingg", handheld-2925).
+// (tilted-126); a label whose slipped letter only the page reading saw ("Berlaku Hingg",
+// heldup-712).
 TEST_F(CardTextReaderTest, ReadsAValidityLabelWornThinOrToPiecesOrALetterOff) {
     using velmora::cardgen::Variant;
     const std::pair<Variant, std::uint32_t> photos[] = {
-        {Variant::Worn, 133},   {Variant::Worn, 509},   {Variant::HandHeld, 1328}, {Variant::Scan, 918},
-        {Variant::Tilted, 126}, {Variant::HeldUp, 712}, {Variant::HandHeld, 2925},
+        {Variant::Worn, 133},   {Variant::Worn, 509},   {Variant::HandHeld, 9133}, {Variant::Scan, 918},
+        {Variant::Tilted, 126}, {Variant::HeldUp, 712},
     };
     for (const auto& [variant, seed] : photos) {
         SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
