@@ -302,7 +302,18 @@ std::vector<cv::Rect> CardLayout::rowsOfLabel(const cv::Mat& ink, const std::str
         std::reverse(rows.begin(), rows.end());
     }
     if (rows.size() > most) rows.resize(most);
-    return rows;
+    // A row much taller than letters has a finger or a thumb over or under its letters, whose ink
+    // ran into the row's: the letters' own height at its top and at its bottom is read too, one of
+    // them without the finger.
+    std::vector<cv::Rect> parts;
+    for (const cv::Rect& row : rows) {
+        parts.push_back(row);
+        const int height = static_cast<int>(1.25 * letter);
+        if (row.height <= 1.6 * letter) continue;
+        parts.emplace_back(row.x, row.y, row.width, height);
+        parts.emplace_back(row.x, row.y + row.height - height, row.width, height);
+    }
+    return parts;
 }
 
 std::vector<std::string> CardLayout::splitAtLabelColon(const std::string& line) {

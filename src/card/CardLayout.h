@@ -37,7 +37,8 @@ public:
     // larger than the others, under the header in the upper third, and the validity row last in the
     // column near the lower edge, one row lower when the address wraps. Each is a band across the
     // field part of the card, from the darkness profile of the label column's part of the band.
-    // At most `most` rows; none for other labels.
+    // At most `most` rows, each followed by its top and bottom parts of a letter's height when it is
+    // much taller than letters (a finger ran into it); none for other labels.
     static std::vector<cv::Rect> rowsOfLabel(const cv::Mat& ink, const std::string& label, std::size_t most = 2);
 
     // Whether a row whose middle lies `middle` of the way down a rectified card (0 at the top, 1 at

@@ -139,6 +139,22 @@ TEST(CardLayout, FindsTheRowsOfTheNikAndValidityLabelsWhereTheLayoutPutsThem) {
     EXPECT_TRUE(CardLayout::rowsOfLabel(cv::Mat(), "NIK").empty());
 }
 
+// A finger holding the card from below runs into the validity label's letters and makes its row a
+// finger tall, which read as a line brings the finger's marks, not the label: the letters' own
+// height at the row's top is a row too.
+TEST(CardLayout, FindsTheValidityLabelsRowAboveAFingerThatRunsIntoIt) {
+    cv::Mat ink(681, 1080, CV_8U, cv::Scalar(255));
+    cv::putText(ink, "Berlaku Hingga", {40, 615}, cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(0), 2);
+    cv::ellipse(ink, cv::Point(170, 630), cv::Size(20, 18), 0, 0, 360, cv::Scalar(60), cv::FILLED);
+    const auto rows = CardLayout::rowsOfLabel(ink, "Berlaku Hingga");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(rows.front().height, 40) << "the row with the finger";
+    const bool letters = std::any_of(rows.begin(), rows.end(), [](const cv::Rect& row) {
+        return std::abs(row.y - 597) <= 4 && row.height <= 34;
+    });
+    EXPECT_TRUE(letters) << "a row of the letters' height at their top";
+}
+
 // A label found on a closer look must stand where the layout prints it and be no wider than its
 // letters: not a blurred look-alike's "No. KTA" in the NIK's place, nor the "Nama" row below.
 TEST(CardLayout, TakesALabelOnlyWhereTheLayoutPrintsItAndAsWideAsItsLetters) {
