@@ -20,6 +20,12 @@ constexpr int WORK_SIDE = 640;
 
 double distance(cv::Point2f a, cv::Point2f b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+cv::Point2f centreOf(const std::array<cv::Point2f, 4>& q) {
+    cv::Point2f centre(0, 0);
+    for (const auto& p : q) centre += p * 0.25f;
+    return centre;
+}
+
 // Where the line through `p` along `u` crosses the line through `r` along `v`; none for parallel
 // lines.
 std::optional<cv::Point2f> crossing(cv::Point2f p, cv::Point2f u, cv::Point2f r, cv::Point2f v) {
@@ -125,8 +131,7 @@ Step stepAcross(cv::Point2f a, cv::Point2f b, cv::Point2f normal, const cv::Mat&
 // but not where a side runs across the card or across the desk, nor along a desk's knitted or
 // grained texture, whose steps go both ways and cancel within a stretch.
 double outlineContrast(const CardRectifier::Quad& q, const cv::Mat& smooth) {
-    cv::Point2f centre(0, 0);
-    for (const auto& p : q) centre += p * 0.25f;
+    const cv::Point2f centre = centreOf(q);
     constexpr int STRETCHES = 8;
     int on = 0, all = 0;
     for (int side = 0; side < 4; ++side) {
@@ -284,8 +289,7 @@ double leastSideOnEdges(const CardRectifier::Quad& q, const cv::Mat& near) {
 CardRectifier::Quad CardRectifier::ordered(const std::array<cv::Point2f, 4>& corners) {
     Quad q = corners;
     // Clockwise around the centre, starting from the corner nearest the top left.
-    cv::Point2f centre(0, 0);
-    for (const auto& p : q) centre += p * 0.25f;
+    const cv::Point2f centre = centreOf(q);
     std::sort(q.begin(), q.end(), [&](cv::Point2f a, cv::Point2f b) {
         return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
     });
@@ -437,8 +441,7 @@ std::optional<CardRectifier::Quad> quadOf(const std::vector<cv::Point>& outline)
 // The colour of a card's ground by its edges: the median, per channel, along a band a little inside
 // a quadrilateral's sides.
 cv::Vec3f groundColour(const CardRectifier::Quad& q, const cv::Mat& smooth) {
-    cv::Point2f centre(0, 0);
-    for (const auto& p : q) centre += p * 0.25f;
+    const cv::Point2f centre = centreOf(q);
     const cv::Rect frame(0, 0, smooth.cols, smooth.rows);
     std::array<std::vector<float>, 3> channels;
     for (int side = 0; side < 4; ++side) {
@@ -469,8 +472,7 @@ cv::Vec3f groundColour(const CardRectifier::Quad& q, const cv::Mat& smooth) {
 // card's edges. The ground inside keeps a side on the card's edge where the portrait's coloured
 // ground or a scanner's white margin around the card steps more strongly.
 CardRectifier::Quad snapped(const CardRectifier::Quad& q, const cv::Mat& smooth) {
-    cv::Point2f centre(0, 0);
-    for (const auto& p : q) centre += p * 0.25f;
+    const cv::Point2f centre = centreOf(q);
     constexpr int REACH = 8;
     constexpr double LIKE_GROUND = 70;
     const cv::Vec3f ground = groundColour(q, smooth);

@@ -97,6 +97,14 @@ std::string outlineVerdict(const CardPhoto& photo,
     return "yes";
 }
 
+// The outline found beside the card the generator drew, corner by corner.
+void printOutline(const char* indent, const velmora::card::CardRectifier::Quad& found, const CardPhoto& photo) {
+    std::printf("%soutline", indent);
+    for (const auto& corner : found) std::printf(" (%.0f %.0f)", corner.x, corner.y);
+    std::printf(", drawn");
+    for (const auto& corner : photo.cardCorners) std::printf(" (%.0f %.0f)", corner.x, corner.y);
+}
+
 // The outline search alone, on the good cards of the set: per kind, how many outlines were found
 // where the card was drawn, found elsewhere, or not found. Far quicker than a whole judgement, it
 // measures the outline on many more photos. Returns the number of outlines not found right.
@@ -125,12 +133,7 @@ int measureOutlines(const CardGenerator& generator,
         }
         if (verdict != "yes") {
             std::printf("%-14s %s", photo.name.c_str(), verdict.c_str());
-            if (verbose && found) {
-                std::printf("  outline");
-                for (const auto& corner : *found) std::printf(" (%.0f %.0f)", corner.x, corner.y);
-                std::printf(", drawn");
-                for (const auto& corner : photo.cardCorners) std::printf(" (%.0f %.0f)", corner.x, corner.y);
-            }
+            if (verbose && found) printOutline("  ", *found, photo);
             std::printf("\n");
         }
     }
@@ -351,10 +354,7 @@ int main(int argc, char** argv) {
                     outcome.secondPass ? "  (2nd pass)" : "");
         if (verbose) {
             if (found && photo.cardCorners.size() == 4) {
-                std::printf("    outline");
-                for (const auto& corner : *found) std::printf(" (%.0f %.0f)", corner.x, corner.y);
-                std::printf(", drawn");
-                for (const auto& corner : photo.cardCorners) std::printf(" (%.0f %.0f)", corner.x, corner.y);
+                printOutline("    ", *found, photo);
                 std::printf("\n");
             }
             std::printf("    face %.3f s", faceSeconds);
