@@ -306,9 +306,9 @@ std::vector<cv::Rect> CardLayout::rowsOfLabel(const cv::Mat& ink, const std::str
     // ran into the row's: the letters' own height at its top and at its bottom is read too, one of
     // them without the finger.
     std::vector<cv::Rect> parts;
+    const int height = static_cast<int>(1.25 * letter);
     for (const cv::Rect& row : rows) {
         parts.push_back(row);
-        const int height = static_cast<int>(1.25 * letter);
         if (row.height <= 1.6 * letter) continue;
         parts.emplace_back(row.x, row.y, row.width, height);
         parts.emplace_back(row.x, row.y + row.height - height, row.width, height);

@@ -509,26 +509,19 @@ class BestQuad {
 public:
     explicit BestQuad(const cv::Mat& small) : size_(small.size()) { cv::GaussianBlur(small, smooth_, {5, 5}, 0); }
 
-    void consider(const CardRectifier::Quad& q, double weight) {
-        const double s = score(q, size_) * weight;
-        // A finger or a thumb over the card's edge joins its outline to the card's and makes a
-        // larger shape of card-like proportions, whose sides run across the desk and the card
-        // where the picture is the same on both sides of it.
-        if (s <= least()) return;
-        const double along = outlineContrast(q, smooth_);
-        keep({s * along * along, weight, q});
-    }
+    void consider(const CardRectifier::Quad& q, double weight) { rate(q, weight, false); }
 
     // The best, once the few best have had their sides snapped to the card's edges: one whose sides
-    // strayed from the edges may win once they are on them.
+    // strayed from the edges may win once they are on them. The same outline found by two roads is
+    // snapped once.
     std::optional<CardRectifier::Quad> best() {
         const auto leaders = leaders_;
-        for (const auto& c : leaders) {
+        for (auto c = leaders.begin(); c != leaders.end(); ++c) {
+            const bool seen = std::any_of(leaders.begin(), c, [&](const Candidate& earlier) {
+                return earlier.weight == c->weight && earlier.quad == c->quad;
+            });
             // A card nearly filling the picture, snapped to its edges, comes close to the border.
-            const CardRectifier::Quad q = snapped(c.quad, smooth_);
-            const double s = score(q, size_, true) * c.weight;
-            const double along = outlineContrast(q, smooth_);
-            keep({s * along * along, c.weight, q});
+            if (!seen) rate(snapped(c->quad, smooth_), c->weight, true);
         }
         if (leaders_.empty()) return std::nullopt;
         return leaders_.front().quad;
@@ -542,6 +535,15 @@ private:
     static constexpr std::size_t LEADERS = 6;
 
     double least() const { return leaders_.size() < LEADERS ? 0 : leaders_.back().score; }
+    void rate(const CardRectifier::Quad& q, double weight, bool nearBorder) {
+        const double s = score(q, size_, nearBorder) * weight;
+        // A finger or a thumb over the card's edge joins its outline to the card's and makes a
+        // larger shape of card-like proportions, whose sides run across the desk and the card
+        // where the picture is the same on both sides of it.
+        if (s <= least()) return;
+        const double along = outlineContrast(q, smooth_);
+        keep({s * along * along, weight, q});
+    }
     void keep(const Candidate& c) {
         if (c.score <= least()) return;
         const auto at = std::find_if(leaders_.begin(), leaders_.end(),
