@@ -8,6 +8,7 @@
 
 #include "card/CardLayout.h"
 #include "card/CardRectifier.h"
+#include "card/MotionBlur.h"
 #include "platform/vision/ImageMat.h"
 
 namespace velmora::card {
@@ -33,6 +34,8 @@ constexpr int SMALLEST_CARD_PICTURE = 240;
 // a few grey levels apart.
 constexpr double EQUALISING_CLIP = 2.0;
 constexpr int EQUALISING_TILES = 4;  // a side
+// The camera's smears undone on a portrait in which no face was found otherwise, at most.
+constexpr std::size_t SMEARS = 2;
 
 struct Found : DlibFaceLandmarksDetector::Found {
     bool counts = false;  // scores high enough for where it was found
@@ -129,7 +132,8 @@ FaceLandmarksResult CardPortraitDetector::perform(const VisionImage& image) {
             };
             // A soft, blurred or dark portrait scores low as it stands: it is looked at again
             // enlarged, sharpened, equalised, then at its brightest channel equalised, as it
-            // stands and enlarged, only while no face counts. (The grey area equalised and
+            // stands and enlarged, then with the camera's smear undone, only while no face
+            // counts. (The grey area equalised and
             // enlarged too found one face more in two hundred, for the cost of the enlarged
             // look again on every card without a face.)
             const auto equalised = [](const cv::Mat& area) {
@@ -142,9 +146,22 @@ FaceLandmarksResult CardPortraitDetector::perform(const VisionImage& image) {
                                  look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) ||
                                  look(ImageMat::sharpened(portrait->gray, 2, 1), 1) ||
                                  look(equalised(portrait->gray), 1);
+            // A look at the area as it stands and enlarged.
+            const auto lookAtBoth = [&](const cv::Mat& pixels) {
+                return look(pixels, 1) || look(ImageMat::scaled(pixels, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
+            };
             if (!counted) {
-                const cv::Mat brightest = equalised(brightestPortraitArea(image, *portrait));
-                if (!look(brightest, 1)) look(ImageMat::scaled(brightest, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
+                const cv::Mat brightest = brightestPortraitArea(image, *portrait);
+                // A phone that moves while the shutter is open smears the portrait with the rest of
+                // the card, beyond what sharpening brings back; the streak read from the area itself
+                // is undone, in grey and at the brightest channel, the likeliest streak first.
+                if (!lookAtBoth(equalised(brightest))) {
+                    for (const auto& streak : MotionBlur::estimate(portrait->gray, SMEARS)) {
+                        if (lookAtBoth(MotionBlur::deconvolved(portrait->gray, streak)) ||
+                            lookAtBoth(equalised(MotionBlur::deconvolved(brightest, streak))))
+                            break;
+                    }
+                }
             }
             for (auto& f : onCard) {
                 // Back into the picture: the box around the face's corners seen there.

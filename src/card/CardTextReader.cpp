@@ -102,6 +102,12 @@ bool missingExpected(const Text& text, const CardTextReader::Options& options) {
     return !missingLines(text, options).empty();
 }
 
+// The options, expecting only the lines that `text` does not hold yet.
+CardTextReader::Options stillMissing(const Text& text, CardTextReader::Options options) {
+    options.expectedLines = missingLines(text, options);
+    return options;
+}
+
 // Adds the lines of `extra` that `text` does not already hold.
 void addNewLines(Text& text, Text extra) {
     for (auto& block : extra.blocks) {
@@ -298,7 +304,9 @@ cv::Mat deblurredInk(const cv::Mat& card, const MotionBlur::Streak& streak) {
 // A phone that moves while the shutter is open smears the small labels beyond reading, even with
 // their letters' close alternatives. The field part of the card, all text, tells the streak's
 // direction and length; the ends of the label column, where the labels are, are read again with
-// the smear undone, the likeliest streak first.
+// the smear undone, the likeliest streak first, and then the rows where the layout puts the labels
+// still missing: what undoing a smear leaves of worn or thin letters often misleads the column's
+// phrase finder, which the rows do not depend on.
 Text readDeblurred(Engine& engine, const cv::Mat& card, const CardTextReader::Options& options) {
     constexpr std::size_t STREAKS = 3, PHRASES_FROM_EACH_END = 2;
     cv::Mat gray;
@@ -306,7 +314,10 @@ Text readDeblurred(Engine& engine, const cv::Mat& card, const CardTextReader::Op
     const cv::Mat fields = gray.colRange(0, static_cast<int>(gray.cols * CardLayout::portraitArea().x));
     Text text;
     for (const auto& streak : MotionBlur::estimate(fields, STREAKS)) {
-        addNewLines(text, readLabelColumn(engine, deblurredInk(card, streak), options, PHRASES_FROM_EACH_END));
+        const cv::Mat ink = deblurredInk(card, streak);
+        addNewLines(text, readLabelColumn(engine, ink, options, PHRASES_FROM_EACH_END));
+        if (!missingExpected(text, options)) break;
+        addNewLines(text, readLabelRows(engine, ink, stillMissing(text, options)));
         if (!missingExpected(text, options)) break;
     }
     return text;
@@ -327,16 +338,10 @@ CardTextReader::Outcome recognize(Engine& engine,
             const cv::Mat card = CardRectifier::rectify(picture, *quad, options.cardWidth);
             const cv::Mat ink = CardLayout::inkContrast(card);
             text = readLabelColumn(engine, ink, options);
-            if (missingExpected(text, options)) {
-                auto stillMissing = options;
-                stillMissing.expectedLines = missingLines(text, options);
-                addNewLines(text, readLabelRows(engine, ink, stillMissing));
-            }
-            if (missingExpected(text, options)) {
-                auto stillMissing = options;
-                stillMissing.expectedLines = missingLines(text, options);
-                addNewLines(text, readDeblurred(engine, card, stillMissing));
-            }
+            if (missingExpected(text, options))
+                addNewLines(text, readLabelRows(engine, ink, stillMissing(text, options)));
+            if (missingExpected(text, options))
+                addNewLines(text, readDeblurred(engine, card, stillMissing(text, options)));
             if (missingExpected(text, options)) {
                 // The column was not where the card's rows put it (an outline found too wide, a
                 // row run into its value): the whole card, as a page.

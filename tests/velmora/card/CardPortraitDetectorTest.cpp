@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -31,6 +33,17 @@ CardPortraitDetector& detector() {
 cv::Point2d centreInPixels(const FaceObservation& face, int width, int height) {
     const auto& box = face.boundingBox;
     return {(box.origin.x + box.size.width / 2) * width, (1 - (box.origin.y + box.size.height / 2)) * height};
+}
+
+// One face is found on the generated photo, inside its card's portrait.
+void expectTheOnePortraitFound(Variant variant, std::uint32_t seed) {
+    const auto& photo = velmora::testing::cardPhoto(variant, seed);
+    SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
+    const auto result = detector().perform(VisionImage(velmora::testing::cardImage(variant, seed)));
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.observations.size(), 1u);
+    const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
+    EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
 }
 
 TEST(CardPortraitDetector, FindsThePortraitOnACardInNormalisedCoordinates) {
@@ -114,15 +127,7 @@ INSTANTIATE_TEST_SUITE_P(CardPortraitDetector, FaceFreePhotosTest,
 
 TEST(CardPortraitDetector, FindsTheSoftPortraitOfABlurredCardPhoto) {
     // Out of focus, these portraits score below the threshold at the area's usual size.
-    for (std::uint32_t seed : {105u, 113u, 119u}) {
-        const auto& photo = velmora::testing::cardPhoto(Variant::Blurred, seed);
-        SCOPED_TRACE(photo.name);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::Blurred, seed)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-    }
+    for (std::uint32_t seed : {105u, 113u, 119u}) expectTheOnePortraitFound(Variant::Blurred, seed);
 }
 
 TEST(CardPortraitDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFaceSits) {
@@ -130,30 +135,24 @@ TEST(CardPortraitDetector, FindsADarkMotionBlurredPortraitWhereTheCardsFaceSits)
     // below the minimum everywhere, and is found in the portrait's place once the area's contrast is
     // equalised or at the detector's own boundary there. (Seed 110's face sits so close to that
     // boundary that it comes and goes with a pixel's shift of the card's outline.)
-    for (std::uint32_t seed : {111u, 117u, 136u}) {
-        const auto& photo = velmora::testing::cardPhoto(Variant::HandHeld, seed);
-        SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(Variant::HandHeld, seed)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-    }
+    for (std::uint32_t seed : {111u, 117u, 136u}) expectTheOnePortraitFound(Variant::HandHeld, seed);
 }
 
 TEST(CardPortraitDetector, FindsADarkFaceOnASaturatedGroundAtItsBrightestChannel) {
     // A deep face under glare on red, a brown one streaked by motion on blue: in grey each is a dark
     // patch on a dark ground that no look at the grey area finds, equalised or not.
     const std::pair<Variant, std::uint32_t> photos[] = {{Variant::Glare, 924}, {Variant::HandHeld, 704}};
-    for (const auto& [variant, seed] : photos) {
-        const auto& photo = velmora::testing::cardPhoto(variant, seed);
-        SCOPED_TRACE(photo.name + " " + photo.skinTone + " on " + photo.portraitGround);
-        const auto result = detector().perform(VisionImage(velmora::testing::cardImage(variant, seed)));
-        ASSERT_FALSE(result.error);
-        ASSERT_EQ(result.observations.size(), 1u);
-        const auto centre = centreInPixels(result.observations[0], photo.size.width, photo.size.height);
-        EXPECT_TRUE(photo.portraitArea.contains(cv::Point(centre))) << centre << " not in " << photo.portraitArea;
-    }
+    for (const auto& [variant, seed] : photos) expectTheOnePortraitFound(variant, seed);
+}
+
+TEST(CardPortraitDetector, FindsAPortraitSmearedByTheCamerasMovementOnceTheSmearIsUndone) {
+    // Smeared across the card by the phone's movement, these faces are found by no look at the area
+    // as it stands, enlarged, sharpened, equalised or at its brightest channel.
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::HandHeld, 1503}, {Variant::HandHeld, 6101}, {Variant::Real, 4521},
+        {Variant::Worn, 1112},     {Variant::Worn, 2904},
+    };
+    for (const auto& [variant, seed] : photos) expectTheOnePortraitFound(variant, seed);
 }
 
 // A portrait photo of the fixtures, cut to its face and shoulders, `width` pixels wide, laid on a

@@ -136,6 +136,20 @@ TEST_F(CardTextReaderTest, ReadsBothLabelsOnceTheCamerasMovementIsUndone) {
     }
 }
 
+// Smeared photos on which, with the smear undone, the label column's phrases still miss a label
+// (read "NK", or "Berlaku" and no "Hingga"), while the row where the layout puts that label reads it.
+TEST_F(CardTextReaderTest, ReadsALabelOnItsRowWhereUndoingTheSmearBrokeItsPhrase) {
+    using velmora::cardgen::Variant;
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::HandHeld, 1106}, {Variant::HandHeld, 3307}, {Variant::Real, 2901},
+        {Variant::Worn, 110},      {Variant::Worn, 134},
+    };
+    for (const auto& [variant, seed] : photos) {
+        SCOPED_TRACE(velmora::testing::cardPhoto(variant, seed).name);
+        EXPECT_THAT(linesReadOn(variant, seed), AllOf(Contains("NIK"), Contains("Berlaku Hingga")));
+    }
+}
+
 // Genuine cards' print on photos of the kinds genuine cards were refused on: a crisp flat scan with
 // its white margin, a soft phone photo with a blue cast and a lifelong validity, a card held up
 // in front of its owner's face with fingers over its top edge, and hand-held cards whose "Hingga"
