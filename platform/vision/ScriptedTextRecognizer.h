@@ -15,7 +15,7 @@ namespace platform::vision {
 // test can act while recognition is pending.
 class ScriptedTextRecognizer : public TextRecognizer {
 public:
-    // Blocks of lines, e.g. {{"PROVINSI JAWA BARAT"}, {"NIK", ": 3204..."}}.
+    // Blocks of lines, e.g. {{"Page title"}, {"first line", "second line"}}.
     static Text textOf(const std::vector<std::vector<std::string>>& blocks);
 
     void setReport(std::optional<Text> text, std::optional<std::string> error = std::nullopt);
