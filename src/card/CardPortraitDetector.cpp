@@ -53,6 +53,21 @@ bool wherePortraitFaceSits(const cv::Rect2d& box, cv::Size area) {
     return x > 0.40 && x < 0.90 && y > 0.20 && y < 0.60 && width > 0.18 && width < 0.45;
 }
 
+// Glare, a lamp's bright spot or a shadow across the portrait leaves a deep or brown face a dark
+// patch whose features lie a few grey levels apart on a lit ground, which equalising over a few
+// tiles does not separate. Divided by the light's slow change across it (a blur wider than an
+// eye, narrower than the face), each pixel is as bright as it is against its surroundings, at
+// mid-grey where it is as bright as they are.
+cv::Mat evenlyLit(const cv::Mat& gray) {
+    constexpr double LIGHT_SPREAD = 25;  // pixels, of a portrait area about 320 wide
+    constexpr double MID_GREY = 160;
+    cv::Mat f, light, out;
+    gray.convertTo(f, CV_32F);
+    cv::GaussianBlur(f, light, {}, LIGHT_SPREAD);
+    cv::Mat(f / (light + 1) * MID_GREY).convertTo(out, CV_8U);
+    return out;
+}
+
 // The portrait area of a card lying in the picture, straightened, and the transform from its
 // pixels back to the picture's; none when no card is seen.
 struct PortraitArea {
@@ -132,8 +147,8 @@ FaceLandmarksResult CardPortraitDetector::perform(const VisionImage& image) {
             };
             // A soft, blurred or dark portrait scores low as it stands: it is looked at again
             // enlarged, sharpened, equalised, then at its brightest channel equalised, as it
-            // stands and enlarged, then with the camera's smear undone, only while no face
-            // counts. (The grey area equalised and
+            // stands and enlarged, then with the camera's smear undone, then evenly lit, only
+            // while no face counts. (The grey area equalised and
             // enlarged too found one face more in two hundred, for the cost of the enlarged
             // look again on every card without a face.)
             const auto equalised = [](const cv::Mat& area) {
@@ -142,7 +157,7 @@ FaceLandmarksResult CardPortraitDetector::perform(const VisionImage& image) {
                 return out;
             };
             const bool faceSeen = std::any_of(found.begin(), found.end(), counting);
-            const bool counted = look(portrait->gray, 1) || faceSeen ||
+            bool counted = look(portrait->gray, 1) || faceSeen ||
                                  look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) ||
                                  look(ImageMat::sharpened(portrait->gray, 2, 1), 1) ||
                                  look(equalised(portrait->gray), 1);
@@ -152,16 +167,18 @@ FaceLandmarksResult CardPortraitDetector::perform(const VisionImage& image) {
             };
             if (!counted) {
                 const cv::Mat brightest = brightestPortraitArea(image, *portrait);
+                counted = lookAtBoth(equalised(brightest));
                 // A phone that moves while the shutter is open smears the portrait with the rest of
                 // the card, beyond what sharpening brings back; the streak read from the area itself
                 // is undone, in grey and at the brightest channel, the likeliest streak first.
-                if (!lookAtBoth(equalised(brightest))) {
+                if (!counted) {
                     for (const auto& streak : MotionBlur::estimate(portrait->gray, SMEARS)) {
-                        if (lookAtBoth(MotionBlur::deconvolved(portrait->gray, streak)) ||
-                            lookAtBoth(equalised(MotionBlur::deconvolved(brightest, streak))))
-                            break;
+                        counted = lookAtBoth(MotionBlur::deconvolved(portrait->gray, streak)) ||
+                                  lookAtBoth(equalised(MotionBlur::deconvolved(brightest, streak)));
+                        if (counted) break;
                     }
                 }
+                if (!counted) lookAtBoth(equalised(evenlyLit(portrait->gray)));
             }
             for (auto& f : onCard) {
                 // Back into the picture: the box around the face's corners seen there.

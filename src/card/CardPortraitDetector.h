@@ -15,8 +15,9 @@ namespace velmora::card {
 //   less, is searched at about twice the detector's smallest face. Neither the skin's colour nor
 //   the portrait's ground matters; the card's outline is what is looked for. When neither way
 //   finds a face, the portrait area is searched again, enlarged, sharpened, with its contrast
-//   equalised, then with the smear of a moving camera undone: a soft, blurred, smeared or dark
-//   photo's face is found there, at a cost paid only by photos still without one.
+//   equalised, with the smear of a moving camera undone, then with glare evened out: a soft,
+//   blurred, smeared, glared or dark photo's face is found there, at a cost paid only by photos
+//   still without one.
 // Searching the whole frame enlarged instead finds the same portraits at many times the cost.
 // Detections scoring below `minimumScore` are dropped (a badge or an emblem may come close), except
 // on the card where a portrait's face sits: there the detector's own boundary is enough. A face

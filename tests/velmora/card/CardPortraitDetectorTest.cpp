@@ -155,6 +155,15 @@ TEST(CardPortraitDetector, FindsAPortraitSmearedByTheCamerasMovementOnceTheSmear
     for (const auto& [variant, seed] : photos) expectTheOnePortraitFound(variant, seed);
 }
 
+TEST(CardPortraitDetector, FindsADeepFaceUnderGlareOnceTheLightIsEvenedOut) {
+    // Deep faces that a lamp's glare or uneven light leaves a dark patch on a lit red or blue
+    // ground: no look at the area, equalised, at its brightest channel or with a smear undone,
+    // finds them.
+    const std::pair<Variant, std::uint32_t> photos[] = {
+        {Variant::Glare, 4900}, {Variant::Glare, 5733}, {Variant::Real, 113}, {Variant::Real, 8328}};
+    for (const auto& [variant, seed] : photos) expectTheOnePortraitFound(variant, seed);
+}
+
 // A portrait photo of the fixtures, cut to its face and shoulders, `width` pixels wide, laid on a
 // plain grey-blue 1200 x 1600 picture with its top left corner at `at`.
 cv::Mat portraitOnPlainGround(int width, cv::Point at) {
