@@ -158,12 +158,13 @@ FaceLandmarksResult CardPortraitDetector::perform(const VisionImage& image) {
             };
             const bool faceSeen = std::any_of(found.begin(), found.end(), counting);
             bool counted = look(portrait->gray, 1) || faceSeen ||
-                                 look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) ||
-                                 look(ImageMat::sharpened(portrait->gray, 2, 1), 1) ||
-                                 look(equalised(portrait->gray), 1);
+                           look(ImageMat::scaled(portrait->gray, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT) ||
+                           look(ImageMat::sharpened(portrait->gray, 2, 1), 1) ||
+                           look(equalised(portrait->gray), 1);
             // A look at the area as it stands and enlarged.
             const auto lookAtBoth = [&](const cv::Mat& pixels) {
-                return look(pixels, 1) || look(ImageMat::scaled(pixels, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
+                return look(pixels, 1) ||
+                       look(ImageMat::scaled(pixels, CLOSER_ENLARGEMENT), CLOSER_ENLARGEMENT);
             };
             if (!counted) {
                 const cv::Mat brightest = brightestPortraitArea(image, *portrait);
